@@ -1,0 +1,35 @@
+// HTTP transport backend on libcurl: implements platform::HttpTransport.
+//
+// HTTPS only (redirects too), with the certificate and host-name validation of the system's
+// trust store or of certificates given instead. A silent or stalled peer is given up after the
+// time-outs; a reply body larger than the cap counts as a failed transport. Nothing is logged.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "platform/http_transport.h"
+
+namespace backends {
+
+class CurlHttpTransport final : public platform::HttpTransport {
+ public:
+  struct Options {
+    // PEM certificates trusted instead of the system's store; empty for the system's store.
+    std::string caPem;
+    std::chrono::seconds connectTimeout{60};
+    // Given up when less than one byte a second arrives for this long.
+    std::chrono::seconds stallTimeout{60};
+    std::size_t maxReplyBytes = 1024 * 1024;
+  };
+
+  explicit CurlHttpTransport(Options options);
+
+  std::optional<std::string> send(const platform::HttpRequest& request) override;
+
+ private:
+  Options options_;
+};
+
+}  // namespace backends

@@ -1,0 +1,123 @@
+// The controls a pane's view is built of, as a plug-in sees them.
+//
+// The host builds the controls from the bundle's view description and owns them through the view;
+// a pane refers to them weakly. Two sides meet here: the program's side (stringValue,
+// setStringValue, delegates, recognizers, actions) and the user's side (the user* and click
+// members), which only the host's event handling calls. Text the program sets never reaches the
+// delegate; each edit the user makes reaches it once.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Control;
+
+// Sent to a text field's delegate after each change the user makes to its text.
+struct Notification {
+  Control* object = nullptr;
+};
+
+class TextFieldDelegate {
+ public:
+  virtual void controlTextDidChange(const Notification& notification) = 0;
+
+ protected:
+  ~TextFieldDelegate() = default;
+};
+
+// Recognizes a click on the control it is attached to and then calls its action.
+class GestureRecognizer {
+ public:
+  virtual ~GestureRecognizer() = default;
+  virtual void fire() = 0;
+};
+
+// A single click of the primary button. With default settings, several of them on one control
+// compete for a click and only one recognizes it.
+class ClickGestureRecognizer final : public GestureRecognizer {
+ public:
+  explicit ClickGestureRecognizer(std::function<void()> action) : action_(std::move(action)) {}
+  void fire() override;
+
+ private:
+  std::function<void()> action_;
+};
+
+class Control {
+ public:
+  explicit Control(std::string identifier) : identifier_(std::move(identifier)) {}
+  virtual ~Control() = default;
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const std::string& identifier() const { return identifier_; }
+
+  void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+  std::size_t gestureRecognizerCount() const { return recognizers_.size(); }
+
+  // The user clicks the control once: one recognizer at most acts on it.
+  void click();
+
+  // Lets the host redraw when the program changes what the control shows.
+  void setDisplayObserver(std::function<void(const Control&)> observer);
+
+ protected:
+  void displayChanged() const;
+
+ private:
+  std::string identifier_;
+  std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+  std::function<void(const Control&)> displayObserver_;
+};
+
+class TextField : public Control {
+ public:
+  using Control::Control;
+
+  const std::string& stringValue() const { return text_; }
+  void setStringValue(std::string text);
+
+  // Not owned: the delegate outlives the view, as the host tears the view down first.
+  void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
+  TextFieldDelegate* delegate() const { return delegate_; }
+
+  void setEditable(bool editable) { editable_ = editable; }
+  bool isEditable() const { return editable_; }
+
+  // The user's edits; each is one change and one call of the delegate.
+  void userReplaceText(std::string text);
+
+ private:
+  std::string text_;
+  TextFieldDelegate* delegate_ = nullptr;
+  bool editable_ = true;
+};
+
+// An entry whose text the host never shows.
+class SecureTextField final : public TextField {
+ public:
+  using TextField::TextField;
+};
+
+class Button final : public Control {
+ public:
+  using Action = std::function<void(Control& sender)>;
+  using Control::Control;
+
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+  void setAction(Action action) { action_ = std::move(action); }
+
+  // The user presses the button.
+  void performClick();
+
+ private:
+  std::string title_;
+  Action action_;
+};
+
+}  // namespace host

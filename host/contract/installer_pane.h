@@ -1,0 +1,77 @@
+// The installer's pane contract: what a plug-in pane overrides and what the host offers it.
+//
+// The host creates the pane through the bundle's factory (plugin_abi.h), builds its view from the
+// bundle's view description, connects the controls through the pane's ViewOwner side, and then
+// drives it on the host's main thread: title, didEnterPane each time the pane is shown,
+// shouldExitPane each time the user tries to leave it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/contract/alert.h"
+#include "host/contract/controls.h"
+#include "host/contract/workspace.h"
+
+namespace host {
+
+// Which way the user moves; a signed 64-bit integer, as the host passes it.
+using InstallerSectionDirection = std::int64_t;
+inline constexpr InstallerSectionDirection InstallerDirectionForward = 0;
+inline constexpr InstallerSectionDirection InstallerDirectionBackward = 1;
+
+// What the host offers a pane.
+class PaneHost {
+ public:
+  virtual void setNextEnabled(bool enabled) = 0;
+  virtual Workspace& workspace() = 0;
+  virtual AlertPresenter& alertPresenter() = 0;
+
+ protected:
+  ~PaneHost() = default;
+};
+
+// The side of an object that a view description connects to: outlets by name, actions by name,
+// and the delegate of text fields.
+class ViewOwner {
+ public:
+  // Records the control for the named outlet; false when there is no such outlet or the control
+  // is of the wrong kind.
+  virtual bool connectOutlet(std::string_view outlet, const std::shared_ptr<Control>& control) = 0;
+  // The named action, or an empty function when there is none.
+  virtual Button::Action action(std::string_view name) = 0;
+  // The object that becomes the delegate of text fields that name "owner" as theirs.
+  virtual TextFieldDelegate* textFieldDelegate() = 0;
+
+ protected:
+  ~ViewOwner() = default;
+};
+
+class InstallerPane : public ViewOwner {
+ public:
+  explicit InstallerPane(PaneHost& host) : host_(host) {}
+  virtual ~InstallerPane() = default;
+  InstallerPane(const InstallerPane&) = delete;
+  InstallerPane& operator=(const InstallerPane&) = delete;
+
+  virtual std::string title() const;
+  virtual void didEnterPane(InstallerSectionDirection direction);
+  virtual bool shouldExitPane(InstallerSectionDirection direction);
+
+  void setNextEnabled(bool enabled) { host_.setNextEnabled(enabled); }
+
+  bool connectOutlet(std::string_view, const std::shared_ptr<Control>&) override { return false; }
+  Button::Action action(std::string_view) override { return {}; }
+  TextFieldDelegate* textFieldDelegate() override { return nullptr; }
+
+ protected:
+  PaneHost& paneHost() const { return host_; }
+
+ private:
+  PaneHost& host_;
+};
+
+}  // namespace host

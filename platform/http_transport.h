@@ -1,0 +1,32 @@
+// The HTTP client the platform offers: one request, sent synchronously.
+//
+// This header is the whole interface; backends/http_curl holds the real client and
+// testing/fakes an in-memory one. Nothing here may depend on a backend.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct HttpRequest {
+  std::string method;
+  std::string url;
+  // Header fields in the order they are sent, each set once.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+
+  // Sends the request and blocks until the whole reply body is in or the transport gives up.
+  // Returns the body bytes whatever the HTTP status, or nothing when the transport failed.
+  // A failure carries no description: transport errors can quote what was sent.
+  virtual std::optional<std::string> send(const HttpRequest& request) = 0;
+};
+
+}  // namespace platform
