@@ -106,3 +106,6 @@ message(STATUS "printServerAddress: ${printServerAddress}")
 message(STATUS "tokenMultiplier:    ${tokenMultiplier}")
 message(STATUS "keychainToolPath:   ${keychainToolPath}")
 message(STATUS "authCaFile:         ${authCaFile}")
+
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE "${BRELM_SETTINGS_DIR}")

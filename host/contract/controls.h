@@ -47,6 +47,14 @@ class ClickGestureRecognizer final : public GestureRecognizer {
   std::function<void()> action_;
 };
 
+// Where a control sits in its view, in character cells from the view's top left corner.
+struct Frame {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 1;
+};
+
 class Control {
  public:
   explicit Control(std::string identifier) : identifier_(std::move(identifier)) {}
@@ -55,6 +63,9 @@ class Control {
   Control& operator=(const Control&) = delete;
 
   const std::string& identifier() const { return identifier_; }
+
+  const Frame& frame() const { return frame_; }
+  void setFrame(Frame frame) { frame_ = frame; }
 
   void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
   std::size_t gestureRecognizerCount() const { return recognizers_.size(); }
@@ -70,6 +81,7 @@ class Control {
 
  private:
   std::string identifier_;
+  Frame frame_;
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   std::function<void(const Control&)> displayObserver_;
 };

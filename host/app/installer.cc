@@ -1,0 +1,97 @@
+#include "host/app/installer.h"
+
+namespace host {
+
+const char* stepName(InstallerStep step) {
+  switch (step) {
+    case InstallerStep::introduction:
+      return "introduction";
+    case InstallerStep::pane:
+      return "pane";
+    case InstallerStep::summary:
+      return "summary";
+  }
+  return "";
+}
+
+Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
+    : workspace_(workspace), alertPresenter_(alertPresenter) {}
+
+void Installer::loadPane(const std::filesystem::path& bundlePath) {
+  attachPane(loadPlugin(bundlePath, *this));
+}
+
+void Installer::attachPane(LoadedPlugin plugin) {
+  plugin_.reset();
+  plugin_ = std::move(plugin);
+  step_ = InstallerStep::introduction;
+}
+
+std::string Installer::stepTitle() const {
+  switch (step_) {
+    case InstallerStep::introduction:
+      return kIntroductionTitle;
+    case InstallerStep::pane:
+      return paneTitle();
+    case InstallerStep::summary:
+      return kSummaryTitle;
+  }
+  return {};
+}
+
+std::string Installer::paneTitle() const { return plugin_ ? plugin_->pane->title() : ""; }
+
+bool Installer::continueEnabled() const {
+  switch (step_) {
+    case InstallerStep::introduction:
+      return plugin_.has_value();
+    case InstallerStep::pane:
+      return paneNextEnabled_;
+    case InstallerStep::summary:
+      return false;  // the last step: nothing follows
+  }
+  return false;
+}
+
+bool Installer::backEnabled() const { return step_ != InstallerStep::introduction; }
+
+bool Installer::pressContinue() {
+  if (!continueEnabled()) return false;
+  switch (step_) {
+    case InstallerStep::introduction:
+      enterPane(InstallerDirectionForward);
+      break;
+    case InstallerStep::pane:
+      leavePane(InstallerDirectionForward, InstallerStep::summary);
+      break;
+    case InstallerStep::summary:
+      break;
+  }
+  return true;
+}
+
+bool Installer::pressBack() {
+  if (!backEnabled()) return false;
+  switch (step_) {
+    case InstallerStep::introduction:
+      break;
+    case InstallerStep::pane:
+      leavePane(InstallerDirectionBackward, InstallerStep::introduction);
+      break;
+    case InstallerStep::summary:
+      enterPane(InstallerDirectionBackward);
+      break;
+  }
+  return true;
+}
+
+void Installer::enterPane(InstallerSectionDirection direction) {
+  step_ = InstallerStep::pane;
+  plugin_->pane->didEnterPane(direction);
+}
+
+void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to) {
+  if (plugin_->pane->shouldExitPane(direction)) step_ = to;
+}
+
+}  // namespace host

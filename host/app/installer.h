@@ -1,0 +1,61 @@
+// The installer's steps and buttons: an introduction, the plug-in pane, and a summary.
+//
+// The front ends (the automation mode and the terminal window) press the buttons and show what
+// this reports; the pane is driven only from here.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/app/plugin_loader.h"
+
+namespace host {
+
+enum class InstallerStep { introduction, pane, summary };
+
+const char* stepName(InstallerStep step);
+
+class Installer final : public PaneHost {
+ public:
+  static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
+  static constexpr const char* kIntroductionTitle = "Introduction";
+  static constexpr const char* kSummaryTitle = "Summary";
+
+  Installer(Workspace& workspace, AlertPresenter& alertPresenter);
+
+  // Loads the pane bundle; throws PluginLoadError or ViewLoadError.
+  void loadPane(const std::filesystem::path& bundlePath);
+  // Takes a pane created by other means, such as a test's.
+  void attachPane(LoadedPlugin plugin);
+
+  InstallerStep step() const { return step_; }
+  std::string stepTitle() const;
+  // The pane's title, as the list of steps shows it.
+  std::string paneTitle() const;
+  bool continueEnabled() const;
+  bool backEnabled() const;
+
+  // Each presses a button; false when that button is disabled and nothing happened.
+  bool pressContinue();
+  bool pressBack();
+
+  View& paneView() const { return *plugin_->view.view; }
+  const ViewSize& paneViewSize() const { return plugin_->view.size; }
+
+  void setNextEnabled(bool enabled) override { paneNextEnabled_ = enabled; }
+  Workspace& workspace() override { return workspace_; }
+  AlertPresenter& alertPresenter() override { return alertPresenter_; }
+
+ private:
+  void enterPane(InstallerSectionDirection direction);
+  void leavePane(InstallerSectionDirection direction, InstallerStep to);
+
+  Workspace& workspace_;
+  AlertPresenter& alertPresenter_;
+  std::optional<LoadedPlugin> plugin_;
+  InstallerStep step_ = InstallerStep::introduction;
+  bool paneNextEnabled_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,229 @@
+#include "host/app/script_session.h"
+
+#include <istream>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "support/utf8.h"
+
+namespace host {
+namespace {
+
+using nlohmann::json;
+
+// Events are flat objects; anything nested deeper is refused while it is read.
+constexpr int kMaxEventDepth = 8;
+
+struct TooDeep {};
+
+json parseEvent(const std::string& line) {
+  try {
+    return json::parse(
+        line,
+        [](int depth, json::parse_event_t, json&) {
+          if (depth > kMaxEventDepth) throw TooDeep{};
+          return true;
+        },
+        false);
+  } catch (const TooDeep&) {
+    return json::value_t::discarded;
+  }
+}
+
+const std::string* stringMember(const json& event, const char* name) {
+  const auto found = event.find(name);
+  return found != event.end() && found->is_string() ? found->get_ptr<const std::string*>()
+                                                    : nullptr;
+}
+
+const char* kEntryFieldIds[] = {"login", "password"};
+
+TextField* entryField(Installer& installer, const json& event, std::optional<std::string>& error) {
+  const auto* name = stringMember(event, "field");
+  if (name == nullptr || (*name != kEntryFieldIds[0] && *name != kEntryFieldIds[1])) {
+    error = "\"field\" must be \"login\" or \"password\"";
+    return nullptr;
+  }
+  if (installer.step() != InstallerStep::pane) {
+    error = "the entry fields are not shown on this step";
+    return nullptr;
+  }
+  auto* field = installer.paneView().find<TextField>(*name);
+  if (field == nullptr) error = "the pane's view has no field \"" + *name + "\"";
+  return field;
+}
+
+std::optional<std::string> type(TextField& field, const json& event) {
+  const auto* text = stringMember(event, "text");
+  if (text == nullptr) return "\"text\" must be a string";
+  for (const auto piece : support::codePoints(*text)) {
+    field.userReplaceText(field.stringValue() + std::string(piece));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> erase(TextField& field, const json& event) {
+  const auto count = event.find("count");
+  if (count == event.end() || !count->is_number_unsigned()) {
+    return "\"count\" must be a whole number, 0 or more";
+  }
+  auto pieces = support::codePoints(field.stringValue());
+  if (count->get<std::uint64_t>() > pieces.size()) return "the field holds fewer characters";
+  for (auto n = count->get<std::uint64_t>(); n > 0; --n) {
+    pieces.pop_back();
+    std::string text;
+    for (const auto piece : pieces) text += piece;
+    field.userReplaceText(std::move(text));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> paste(TextField& field, const json& event) {
+  const auto* text = stringMember(event, "text");
+  if (text == nullptr) return "\"text\" must be a string";
+  field.userReplaceText(*text);
+  return std::nullopt;
+}
+
+std::optional<std::string> click(Installer& installer, const json& event) {
+  const auto* control = stringMember(event, "control");
+  if (control == nullptr || *control != "needHelp") return "\"control\" must be \"needHelp\"";
+  if (installer.step() != InstallerStep::pane) return "the help label is not shown on this step";
+  auto* label = installer.paneView().find(*control);
+  if (label == nullptr) return "the pane's view has no control \"needHelp\"";
+  label->click();
+  return std::nullopt;
+}
+
+std::optional<std::string> info(Installer& installer) {
+  if (installer.step() != InstallerStep::pane) return "the info button is not shown on this step";
+  auto* button = installer.paneView().find<Button>("info");
+  if (button == nullptr) return "the pane's view has no info button";
+  button->performClick();
+  return std::nullopt;
+}
+
+std::size_t codePointCount(const std::string& text) { return support::codePoints(text).size(); }
+
+std::string fieldText(Installer& installer, const char* id) {
+  const auto* field = installer.paneView().find<TextField>(id);
+  return field != nullptr ? field->stringValue() : std::string();
+}
+
+}  // namespace
+
+void ScriptSession::run(Installer& installer) {
+  installer_ = &installer;
+  if (auto* status = installer.paneView().find<TextField>("status")) {
+    status->setDisplayObserver([this](const Control& control) {
+      statusChanges_.push_back(static_cast<const TextField&>(control).stringValue());
+    });
+  }
+  std::string line;
+  while (readLine(line) && handleLine(line)) {
+  }
+}
+
+bool ScriptSession::readLine(std::string& line) {
+  if (!std::getline(input_, line)) {
+    inputEnded_ = true;
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void ScriptSession::beginEvent() {
+  statusChanges_.clear();
+  opened_.clear();
+  answered_ = false;
+}
+
+bool ScriptSession::handleLine(const std::string& line) {
+  beginEvent();
+  bool quit = false;
+  const auto error = handleEvent(line, quit);
+  if (inputEnded_) return false;  // the input ended inside a modal alert
+  if (!answered_) answer(error);
+  return !quit;
+}
+
+std::optional<std::string> ScriptSession::handleEvent(const std::string& line, bool& quit) {
+  const auto event = parseEvent(line);
+  if (!event.is_object()) return "not a JSON object";
+  const auto* action = stringMember(event, "do");
+  if (action == nullptr) return "\"do\" must name the event";
+  if (notice_) return "a notice is open: only \"ok\" is accepted";
+  Installer& installer = *installer_;
+  if (*action == "continue") {
+    if (!installer.pressContinue()) return "Continue is disabled";
+  } else if (*action == "back") {
+    if (!installer.pressBack()) return "Go Back is disabled";
+  } else if (*action == "type" || *action == "erase" || *action == "paste") {
+    std::optional<std::string> error;
+    auto* field = entryField(installer, event, error);
+    if (field == nullptr) return error;
+    if (*action == "type") return type(*field, event);
+    if (*action == "erase") return erase(*field, event);
+    return paste(*field, event);
+  } else if (*action == "click") {
+    return click(installer, event);
+  } else if (*action == "info") {
+    return info(installer);
+  } else if (*action == "ok") {
+    return "no notice is open";
+  } else if (*action == "quit") {
+    quit = true;
+  } else {
+    return "unknown event \"" + *action + "\"";
+  }
+  return std::nullopt;
+}
+
+bool ScriptSession::openURL(const std::string& url) {
+  opened_.push_back(url);
+  return true;
+}
+
+std::size_t ScriptSession::runModal(const Alert& alert) {
+  notice_ = alert;
+  answer(std::nullopt);  // the event that showed the alert is answered while the alert is up
+  std::string line;
+  while (readLine(line)) {
+    beginEvent();
+    const auto event = parseEvent(line);
+    const auto* action = event.is_object() ? stringMember(event, "do") : nullptr;
+    if (action != nullptr && *action == "ok") break;
+    answer(event.is_object() ? "a notice is open: only \"ok\" is accepted" : "not a JSON object");
+  }
+  notice_.reset();
+  return 0;
+}
+
+void ScriptSession::answer(const std::optional<std::string>& error) {
+  Installer& installer = *installer_;
+  json notice = nullptr;
+  if (notice_) {
+    notice = {{"message", notice_->messageText},
+              {"informative", notice_->informativeText},
+              {"buttons", notice_->buttons}};
+  }
+  const auto* status = installer.paneView().find<TextField>("status");
+  const json reply = {
+      {"step", stepName(installer.step())},
+      {"title", installer.stepTitle()},
+      {"login", fieldText(installer, "login")},
+      {"passwordLength", codePointCount(fieldText(installer, "password"))},
+      {"status", status != nullptr ? status->stringValue() : std::string()},
+      {"statusChanges", statusChanges_},
+      {"continueEnabled", installer.continueEnabled()},
+      {"backEnabled", installer.backEnabled()},
+      {"opened", opened_},
+      {"notice", notice},
+      {"error", error ? json(*error) : json(nullptr)},
+  };
+  output_ << reply.dump(-1, ' ', false, json::error_handler_t::replace) << '\n' << std::flush;
+  answered_ = true;
+}
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// The installer's automation mode: events in, one answer each, as JSON lines.
+//
+// Reads one JSON event per line from the input and writes exactly one JSON answer per event, on
+// one line, flushed, in order. Nothing else is written to the output. Packaging pipelines and the
+// tests drive the installer through it, so the event and answer formats are a contract:
+//
+//   {"do":"continue"} {"do":"back"} {"do":"quit"} {"do":"info"} {"do":"ok"}
+//   {"do":"type","field":"login"|"password","text":T}   one change per code point of T
+//   {"do":"erase","field":F,"count":N}                  one change per code point removed
+//   {"do":"paste","field":F,"text":T}                    replaces the text: one change
+//   {"do":"click","control":"needHelp"}
+//
+// An answer holds step, title, login, passwordLength, status, statusChanges, continueEnabled,
+// backEnabled, opened, notice and error. In this mode addresses to open are only recorded, and
+// an alert holds the input as a modal loop would: while it is up, every event but ok is refused.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/app/installer.h"
+
+namespace host {
+
+class ScriptSession final : public Workspace, public AlertPresenter {
+ public:
+  ScriptSession(std::istream& input, std::ostream& output) : input_(input), output_(output) {}
+
+  // Handles events until the end of the input or a quit event.
+  void run(Installer& installer);
+
+  bool openURL(const std::string& url) override;
+  std::size_t runModal(const Alert& alert) override;
+
+ private:
+  void beginEvent();
+  // False once the session is over.
+  bool handleLine(const std::string& line);
+  std::optional<std::string> handleEvent(const std::string& line, bool& quit);
+  void answer(const std::optional<std::string>& error);
+  bool readLine(std::string& line);
+
+  std::istream& input_;
+  std::ostream& output_;
+  Installer* installer_ = nullptr;
+  std::vector<std::string> statusChanges_;
+  std::vector<std::string> opened_;
+  std::optional<Alert> notice_;
+  bool answered_ = false;
+  bool inputEnded_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,107 @@
+#include "pane/my_installer_pane.h"
+
+#include "build_settings/build_settings.h"
+#include "host/contract/bundle.h"
+#include "verification/exchange.h"
+
+namespace pane {
+namespace {
+
+constexpr const char* kTitleKey = "PaneTitle";
+constexpr const char* kLoading = "Loading...";
+
+// An address inside this library's own code, to find the bundle that holds it.
+void bundleAnchor() {}
+
+}  // namespace
+
+MyInstallerPane::MyInstallerPane(host::PaneHost& host, PaneServices services)
+    : InstallerPane(host), services_(services) {}
+
+std::string MyInstallerPane::title() const {
+  const auto bundle = host::Bundle::containingAddress(reinterpret_cast<const void*>(&bundleAnchor));
+  return bundle ? bundle->localizedString(kTitleKey) : kTitleKey;
+}
+
+void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) { _updateNextButtonState(); }
+
+bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
+  setStatus(kLoading);
+  const auto verdict = verifyLogin(loginText(), passwordText());
+  if (verdict.outcome != verification::VerifyOutcome::granted) {
+    setStatus(verdict.statusText);
+    return false;
+  }
+  setStatus(verdict.statusText);
+  return true;
+}
+
+bool MyInstallerPane::_entriesAreValid() const {
+  return !loginText().empty() && !passwordText().empty();
+}
+
+void MyInstallerPane::_updateNextButtonState() { setNextEnabled(_entriesAreValid()); }
+
+verification::VerificationVerdict MyInstallerPane::verifyLogin(const std::string& login,
+                                                               const std::string& password) const {
+  return verdictForReply(
+      getDataFrom(std::string(build_settings::authEndpointUrl), bodyForLogin(login, password)));
+}
+
+std::string MyInstallerPane::bodyForLogin(const std::string& login,
+                                          const std::string& password) const {
+  return verification::bodyForLogin(login, password);
+}
+
+std::optional<std::string> MyInstallerPane::getDataFrom(const std::string& url,
+                                                        const std::string& body) const {
+  const verification::ExchangeServices exchange{services_.transport, services_.clock,
+                                                build_settings::tokenMultiplier};
+  return verification::getDataFrom(exchange, url, body);
+}
+
+verification::VerificationVerdict MyInstallerPane::verdictForReply(
+    const std::optional<std::string>& reply) const {
+  return verification::verdictForReply(reply);
+}
+
+void MyInstallerPane::controlTextDidChange(const host::Notification&) {}
+
+bool MyInstallerPane::connectOutlet(std::string_view outlet,
+                                    const std::shared_ptr<host::Control>& control) {
+  auto field = std::dynamic_pointer_cast<host::TextField>(control);
+  if (outlet == "brelmPassword") {
+    auto secure = std::dynamic_pointer_cast<host::SecureTextField>(control);
+    if (secure) setBrelmPassword(secure);
+    return secure != nullptr;
+  }
+  if (!field) return false;
+  if (outlet == "brelmLogin") {
+    setBrelmLogin(field);
+  } else if (outlet == "testDebug") {
+    setTestDebug(field);
+  } else if (outlet == "needHelp") {
+    setNeedHelp(field);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+host::Button::Action MyInstallerPane::action(std::string_view) { return {}; }
+
+std::string MyInstallerPane::loginText() const {
+  const auto field = brelmLogin();
+  return field ? field->stringValue() : std::string();
+}
+
+std::string MyInstallerPane::passwordText() const {
+  const auto field = brelmPassword();
+  return field ? field->stringValue() : std::string();
+}
+
+void MyInstallerPane::setStatus(std::string text) const {
+  if (const auto field = testDebug()) field->setStringValue(std::move(text));
+}
+
+}  // namespace pane

@@ -1,0 +1,79 @@
+// installer-host: the installer that shows the BRELM pane among its steps.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/app/installer.h"
+#include "host/app/script_session.h"
+
+namespace {
+
+constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] --script
+       installer-host --help
+
+Runs the installer: an introduction, the BRELM account pane, and a summary.
+
+Options:
+  --script          automation mode: read one JSON event per line on standard input and
+                    answer each with one JSON line on standard output (see the README)
+  --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
+  --help            show this help and exit
+)";
+
+struct Options {
+  bool script = false;
+  std::optional<std::filesystem::path> plugin;
+};
+
+// The installed bundle, found beside this program rather than from the working directory.
+std::filesystem::path defaultPluginPath() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const auto base = error ? std::filesystem::path(".") : self.parent_path();
+  return (base / INSTALLER_HOST_DEFAULT_PLUGIN).lexically_normal();
+}
+
+int usageError(const std::string& message) {
+  std::cerr << "installer-host: " << message << "\nTry 'installer-host --help'.\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--script") {
+      options.script = true;
+    } else if (arg == "--plugin") {
+      if (i + 1 >= argc) return usageError("--plugin needs a bundle folder");
+      options.plugin = argv[++i];
+    } else {
+      return usageError("unknown argument '" + std::string(arg) + "'");
+    }
+  }
+  if (!options.script) {
+    return usageError("no interactive window in this build yet: use --script");
+  }
+
+  host::ScriptSession session(std::cin, std::cout);
+  host::Installer installer(session, session);
+  try {
+    installer.loadPane(options.plugin.value_or(defaultPluginPath()));
+  } catch (const std::exception& error) {
+    std::cerr << "installer-host: " << error.what() << '\n';
+    return 1;
+  }
+  session.run(installer);
+  return 0;
+}
