@@ -9,6 +9,10 @@ namespace {
 
 constexpr const char* kTitleKey = "PaneTitle";
 constexpr const char* kLoading = "Loading...";
+constexpr const char* kLoginIsEmail = "BRELM Login can't be an email.";
+constexpr const char* kNoticeMessage = "Security informations";
+constexpr const char* kNoticeInformative = "Your credentials are securely stored in Keychain.app";
+constexpr const char* kNoticeButton = "Ok";
 
 // An address inside this library's own code, to find the bundle that holds it.
 void bundleAnchor() {}
@@ -23,7 +27,14 @@ std::string MyInstallerPane::title() const {
   return bundle ? bundle->localizedString(kTitleKey) : kTitleKey;
 }
 
-void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) { _updateNextButtonState(); }
+void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) {
+  // Recognizers of earlier enterings stay on the label; only one of them takes a given click.
+  if (const auto label = needHelp()) {
+    label->addGestureRecognizer(
+        std::make_shared<host::ClickGestureRecognizer>([this] { openFaq(); }));
+  }
+  _updateNextButtonState();
+}
 
 bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
   setStatus(kLoading);
@@ -65,7 +76,27 @@ verification::VerificationVerdict MyInstallerPane::verdictForReply(
   return verification::verdictForReply(reply);
 }
 
-void MyInstallerPane::controlTextDidChange(const host::Notification&) {}
+void MyInstallerPane::controlTextDidChange(const host::Notification&) {
+  if (loginText().find('@') != std::string::npos) {
+    setNextEnabled(false);
+    setStatus(kLoginIsEmail);
+  } else {
+    setStatus("");
+    _updateNextButtonState();
+  }
+}
+
+void MyInstallerPane::openFaq() {
+  paneHost().workspace().openURL(std::string(build_settings::helpPageUrl));
+}
+
+void MyInstallerPane::infos(host::Control&) {
+  host::Alert alert;
+  alert.messageText = kNoticeMessage;
+  alert.informativeText = kNoticeInformative;
+  alert.addButtonWithTitle(kNoticeButton);
+  paneHost().alertPresenter().runModal(alert);
+}
 
 bool MyInstallerPane::connectOutlet(std::string_view outlet,
                                     const std::shared_ptr<host::Control>& control) {
@@ -88,7 +119,10 @@ bool MyInstallerPane::connectOutlet(std::string_view outlet,
   return true;
 }
 
-host::Button::Action MyInstallerPane::action(std::string_view) { return {}; }
+host::Button::Action MyInstallerPane::action(std::string_view name) {
+  if (name == "infos") return [this](host::Control& sender) { infos(sender); };
+  return {};
+}
 
 std::string MyInstallerPane::loginText() const {
   const auto field = brelmLogin();

@@ -54,8 +54,13 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   std::optional<std::string> getDataFrom(const std::string& url, const std::string& body) const;
   verification::VerificationVerdict verdictForReply(const std::optional<std::string>& reply) const;
 
-  // The entry fields' delegate.
+  // The login rule: runs on every change the user makes to either entry field.
   void controlTextDidChange(const host::Notification& notification) override;
+
+  // The help label's click action: opens the printers help page.
+  void openFaq();
+  // The info button's action: the notice on where the credentials are kept.
+  void infos(host::Control& sender);
 
   // The view description connects to these.
   bool connectOutlet(std::string_view outlet,

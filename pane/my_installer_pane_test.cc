@@ -1,0 +1,252 @@
+#include "pane/my_installer_pane.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "build_settings/build_settings.h"
+#include "host/app/view_loader.h"
+#include "testing/fakes/fake_http_transport.h"
+#include "testing/fakes/fixed_clock.h"
+#include "verification/exchange.h"
+
+namespace pane {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The host side of the pane, in memory: records the Continue button, opened pages and alerts.
+class RecordingHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
+ public:
+  void setNextEnabled(bool enabled) override { nextEnabled.push_back(enabled); }
+  host::Workspace& workspace() override { return *this; }
+  host::AlertPresenter& alertPresenter() override { return *this; }
+  bool openURL(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::size_t runModal(const host::Alert& alert) override {
+    alerts.push_back(alert);
+    return 0;
+  }
+
+  bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
+
+  std::vector<bool> nextEnabled;
+  std::vector<std::string> opened;
+  std::vector<host::Alert> alerts;
+};
+
+// A transport that notes what the status line showed while the request was out.
+class WatchingTransport final : public platform::HttpTransport {
+ public:
+  explicit WatchingTransport(std::optional<std::string> reply) : reply_(std::move(reply)) {}
+  std::optional<std::string> send(const platform::HttpRequest& request) override {
+    requests.push_back(request);
+    if (status) statusDuringSend.push_back(status->stringValue());
+    return reply_;
+  }
+  void setReply(std::optional<std::string> reply) { reply_ = std::move(reply); }
+
+  host::TextField* status = nullptr;
+  std::vector<platform::HttpRequest> requests;
+  std::vector<std::string> statusDuringSend;
+
+ private:
+  std::optional<std::string> reply_;
+};
+
+class PaneTest : public ::testing::Test {
+ protected:
+  PaneTest()
+      : view_(host::loadViewFile(PANE_VIEW_DESCRIPTION, pane_)),
+        login_(*view_.view->find<host::TextField>("login")),
+        password_(*view_.view->find<host::TextField>("password")),
+        status_(*view_.view->find<host::TextField>("status")),
+        help_(*view_.view->find<host::TextField>("needHelp")) {
+    transport_.status = &status_;
+  }
+
+  void type(host::TextField& field, const std::string& text) { field.userReplaceText(text); }
+  void fill(const std::string& login, const std::string& password) {
+    login_.setStringValue(login);
+    password_.setStringValue(password);
+  }
+
+  RecordingHost host_;
+  WatchingTransport transport_{R"({"access":true})"};
+  fakes::FixedClock clock_;
+  MyInstallerPane pane_{host_, {transport_, clock_}};
+  host::LoadedView view_;
+  host::TextField& login_;
+  host::TextField& password_;
+  host::TextField& status_;
+  host::TextField& help_;
+};
+
+TEST_F(PaneTest, TheViewDescriptionConnectsEveryOutletAndTheDelegate) {
+  EXPECT_EQ(pane_.brelmLogin().get(), &login_);
+  EXPECT_EQ(pane_.brelmPassword().get(), &password_);
+  EXPECT_EQ(pane_.testDebug().get(), &status_);
+  EXPECT_EQ(pane_.needHelp().get(), &help_);
+  EXPECT_EQ(login_.delegate(), &pane_);
+  EXPECT_EQ(password_.delegate(), &pane_);
+}
+
+TEST_F(PaneTest, EnteringSetsContinueFromTheEntriesAlone) {
+  struct Case {
+    const char* login;
+    const char* password;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"", "", false},  {"alice", "", false},      {"", "secret", false},
+      {" ", " ", true}, {"alice", "secret", true}, {"a@b", "secret", true},
+  };
+  for (const auto& c : cases) {
+    fill(c.login, c.password);
+    status_.setStringValue("left by an earlier check");
+    for (auto direction : {host::InstallerDirectionForward, host::InstallerDirectionBackward,
+                           host::InstallerSectionDirection{-7}}) {
+      pane_.didEnterPane(direction);
+      EXPECT_EQ(host_.continueEnabled(), c.enabled) << c.login << "/" << c.password;
+    }
+    EXPECT_EQ(login_.stringValue(), c.login);
+    EXPECT_EQ(password_.stringValue(), c.password);
+    EXPECT_EQ(status_.stringValue(), "left by an earlier check");
+  }
+  EXPECT_TRUE(transport_.requests.empty());
+}
+
+TEST_F(PaneTest, ExitCheckShowsLoadingThenSendsTheEntriesAsTyped) {
+  fill("jean dupont", "mot de passe \xC3\xA9");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  const auto enabledBefore = host_.nextEnabled.size();
+
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+
+  ASSERT_EQ(transport_.requests.size(), 1u);
+  EXPECT_THAT(transport_.statusDuringSend, ElementsAre("Loading..."));
+  EXPECT_EQ(transport_.requests[0].url, build_settings::authEndpointUrl);
+  EXPECT_EQ(transport_.requests[0].body,
+            verification::bodyForLogin("jean dupont", "mot de passe \xC3\xA9"));
+  EXPECT_EQ(status_.stringValue(), "");
+  EXPECT_EQ(host_.nextEnabled.size(), enabledBefore) << "the exit check leaves Continue alone";
+}
+
+TEST_F(PaneTest, EveryVerdictButGrantedKeepsTheUserOnThePaneWithItsText) {
+  struct Case {
+    std::optional<std::string> reply;
+    bool leaves;
+    const char* status;
+  };
+  const Case cases[] = {
+      {R"({"access":false})", true, ""},
+      {R"({"message":"Invalid login or password"})", false,
+       "BRELM error: Invalid login or password"},
+      {R"({})", false, "Unexcepted error: Code 2"},
+      {R"([{"access":true}])", false, "Unexcepted error: Code 3"},
+      {"<html>", false, "Unexcepted error: Code 1"},
+      {std::nullopt, false, "Unexcepted error: Code 1"},
+  };
+  for (const auto& c : cases) {
+    transport_.setReply(c.reply);
+    for (auto direction : {host::InstallerDirectionForward, host::InstallerDirectionBackward}) {
+      EXPECT_EQ(pane_.shouldExitPane(direction), c.leaves) << c.reply.value_or("(failed)");
+      EXPECT_EQ(status_.stringValue(), c.status);
+    }
+  }
+}
+
+TEST_F(PaneTest, EachAttemptIsAWholeNewCheckEvenWithEmptyEntries) {
+  transport_.setReply(R"({"message":"no"})");
+  EXPECT_FALSE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  EXPECT_FALSE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  ASSERT_EQ(transport_.requests.size(), 2u);
+  EXPECT_EQ(transport_.requests[1].body.size(), 44u);
+  EXPECT_THAT(transport_.statusDuringSend, ElementsAre("Loading...", "Loading..."));
+}
+
+TEST_F(PaneTest, LoginRuleRefusesAnyLoginHoldingAnAtSign) {
+  struct Case {
+    const char* login;
+    const char* password;
+    const char* status;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"@alice", "pw", "BRELM Login can't be an email.", false},
+      {"alice@", "pw", "BRELM Login can't be an email.", false},
+      {"a@b@c", "pw", "BRELM Login can't be an email.", false},
+      {"@", "pw", "BRELM Login can't be an email.", false},
+      {"alice\xEF\xBC\xA0" "example.org", "pw", "", true},  // a full-width at sign is not one
+      {"alice", "p@ss", "", true},
+      {"alice", "", "", false},
+      {"", "pw", "", false},
+  };
+  for (const auto& c : cases) {
+    status_.setStringValue("BRELM error: left by a refused check");
+    password_.setStringValue(c.password);
+    type(login_, c.login);
+    EXPECT_EQ(status_.stringValue(), c.status) << c.login;
+    EXPECT_EQ(host_.continueEnabled(), c.enabled) << c.login;
+    // A change in the other field applies the rule to the login again.
+    status_.setStringValue("BRELM error: left by a refused check");
+    type(password_, std::string(c.password) + "x");
+    EXPECT_EQ(status_.stringValue(), c.status) << c.login;
+    EXPECT_EQ(host_.continueEnabled(),
+              std::string(c.login).find('@') == std::string::npos && *c.login != '\0')
+        << c.login;
+  }
+  EXPECT_TRUE(transport_.requests.empty());
+}
+
+TEST_F(PaneTest, ReenteringWithAnEmailLoginEnablesContinueUntilTheNextChange) {
+  password_.setStringValue("pw");
+  type(login_, "a@b");
+  EXPECT_FALSE(host_.continueEnabled());
+  pane_.didEnterPane(host::InstallerDirectionBackward);
+  EXPECT_TRUE(host_.continueEnabled());
+  EXPECT_EQ(status_.stringValue(), "BRELM Login can't be an email.");
+  type(password_, "pw2");
+  EXPECT_FALSE(host_.continueEnabled());
+}
+
+TEST_F(PaneTest, HelpLabelOpensThePageOnceAClickHoweverOftenThePaneWasEntered) {
+  help_.click();
+  EXPECT_TRUE(host_.opened.empty()) << "no handler before the first entering";
+  for (int i = 0; i < 4; ++i) pane_.didEnterPane(i % 2);
+  EXPECT_EQ(help_.gestureRecognizerCount(), 4u);
+  help_.click();
+  EXPECT_THAT(host_.opened, ElementsAre(std::string(build_settings::helpPageUrl)));
+  help_.click();
+  EXPECT_EQ(host_.opened.size(), 2u);
+}
+
+TEST_F(PaneTest, InfoButtonShowsTheNoticeAndLeavesEverythingAsItWas) {
+  fill("alice", "pw");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  status_.setStringValue("BRELM Login can't be an email.");
+  const auto calls = host_.nextEnabled.size();
+  for (int i = 0; i < 2; ++i) view_.view->find<host::Button>("info")->performClick();
+  ASSERT_EQ(host_.alerts.size(), 2u);
+  EXPECT_EQ(host_.alerts[1].messageText, "Security informations");
+  EXPECT_EQ(host_.alerts[1].informativeText,
+            "Your credentials are securely stored in Keychain.app");
+  EXPECT_THAT(host_.alerts[1].buttons, ElementsAre("Ok"));
+  EXPECT_EQ(status_.stringValue(), "BRELM Login can't be an email.");
+  EXPECT_EQ(login_.stringValue(), "alice");
+  EXPECT_EQ(host_.nextEnabled.size(), calls);
+}
+
+TEST_F(PaneTest, OutletsDoNotKeepControlsAliveAndMissingOnesAreHarmless) {
+  view_.view.reset();
+  EXPECT_EQ(pane_.brelmLogin(), nullptr);
+  EXPECT_EQ(pane_.testDebug(), nullptr);
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  EXPECT_FALSE(host_.continueEnabled());
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  EXPECT_EQ(transport_.requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pane
