@@ -1,0 +1,27 @@
+#include "programs/brelm-dev-service/hash_password_command.h"
+
+#include <iterator>
+
+#include "programs/brelm-dev-service/account_store.h"
+#include "support/utf8.h"
+
+namespace dev_service {
+
+std::string readPassword(std::istream& input) {
+  std::string password{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+  if (!password.empty() && password.back() == '\n') password.pop_back();
+  return password;
+}
+
+std::string hashPasswordEntry(const HashPasswordOptions& options, std::istream& passwordInput) {
+  const std::string password = readPassword(passwordInput);
+  // The pane sends UTF-8 JSON and never an empty password: such an account could never be used,
+  // so it is a mistake worth stopping.
+  if (password.empty()) throw UsageError("the password read from standard input is empty");
+  if (!support::isValidUtf8(password)) {
+    throw UsageError("the password read from standard input is not UTF-8 text");
+  }
+  return accountEntry(options.login, password, options.iterations).dump();
+}
+
+}  // namespace dev_service

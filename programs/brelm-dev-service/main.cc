@@ -1,0 +1,44 @@
+// brelm-dev-service: a local stand-in of the member service's verification endpoint.
+#include <iostream>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "build_settings/build_settings.h"
+#include "programs/brelm-dev-service/account_store.h"
+#include "programs/brelm-dev-service/hash_password_command.h"
+#include "programs/brelm-dev-service/service_options.h"
+#include "programs/brelm-dev-service/tls_server.h"
+
+namespace {
+
+using namespace dev_service;
+
+int run(const Command& command) {
+  if (std::holds_alternative<HelpRequested>(command)) {
+    std::cout << usageText();
+    return 0;
+  }
+  if (const auto* hashOptions = std::get_if<HashPasswordOptions>(&command)) {
+    std::cout << hashPasswordEntry(*hashOptions, std::cin) << std::endl;
+    return std::cout ? 0 : 1;
+  }
+  const auto& serveOptions = std::get<ServeOptions>(command);
+  return serve(serveOptions, AccountStore::loadFile(serveOptions.accountsFile));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  try {
+    return run(parseCommandLine(arguments, build_settings::tokenMultiplier));
+  } catch (const UsageError& error) {
+    std::cerr << "brelm-dev-service: " << error.what()
+              << "\nTry 'brelm-dev-service --help' for more information.\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "brelm-dev-service: " << error.what() << '\n';
+    return 1;
+  }
+}
