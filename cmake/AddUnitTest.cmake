@@ -1,10 +1,14 @@
-# brelm_add_test(NAME SOURCES... LIBS...): one GoogleTest binary, registered with CTest.
+# brelm_add_test(NAME SOURCES... LIBS... [PROPERTIES CTEST_PROPERTIES...]): one GoogleTest binary,
+# each of its tests registered with CTest as NAME.Suite.Test.
 function(brelm_add_test name)
   if(NOT BRELM_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()

@@ -1,0 +1,187 @@
+// The installed shape of the system: installer-host in its automation mode, loading the built
+// bundle, against brelm-dev-service on the build's endpoint.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "build_settings/build_settings.h"
+#include "testing/child_process.h"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::ChildProcess;
+
+std::string endpointPort() {
+  static const std::regex port(R"(^https://[^/:]+:([0-9]+)/)");
+  std::match_results<std::string_view::const_iterator> match;
+  const auto url = build_settings::authEndpointUrl;
+  return std::regex_search(url.begin(), url.end(), match, port) ? match[1].str() : "443";
+}
+
+// The stand-in service on the port the pane was built for, stopped when the test ends.
+std::unique_ptr<ChildProcess> startDevService() {
+  auto service = std::make_unique<ChildProcess>(std::vector<std::string>{
+      DEV_SERVICE_PROGRAM, "--port", endpointPort(), "--cert", DEV_PKI_DIR "/server.pem", "--key",
+      DEV_PKI_DIR "/server.key", "--accounts", DEMO_ACCOUNTS_FILE, "--token-multiplier",
+      std::to_string(build_settings::tokenMultiplier)});
+  const auto line = service->readLine();
+  if (!line || line->find("listening on") == std::string::npos) {
+    service->signal(SIGTERM);
+    service->waitForExit();
+    ADD_FAILURE() << "brelm-dev-service did not start: " << service->errorOutput();
+  }
+  return service;
+}
+
+// One installer-host --script run: send events, read one answer each.
+class Installer {
+ public:
+  explicit Installer(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script"});
+    process_ = std::make_unique<ChildProcess>(args);
+  }
+
+  json send(const json& event) { return sendLine(event.dump()); }
+  json sendLine(const std::string& line) {
+    EXPECT_TRUE(process_->writeInput(line + "\n"));
+    const auto answer = process_->readLine();
+    if (!answer) {
+      ADD_FAILURE() << "no answer to " << line;
+      return json::object();
+    }
+    return json::parse(*answer);
+  }
+  json type(const char* field, const std::string& text) {
+    return send({{"do", "type"}, {"field", field}, {"text", text}});
+  }
+  json paste(const char* field, const std::string& text) {
+    return send({{"do", "paste"}, {"field", field}, {"text", text}});
+  }
+  json press(const char* what) { return send({{"do", what}}); }
+
+  ChildProcess& process() { return *process_; }
+
+ private:
+  std::unique_ptr<ChildProcess> process_;
+};
+
+const json kRefusedChanges = {"Loading...", "BRELM error: Invalid login or password"};
+const json kGrantedChanges = {"Loading...", ""};
+
+TEST(InstallerHostScript, RefusedThenGrantedAttemptMovesToTheSummary) {
+  const auto service = startDevService();
+  Installer installer;
+  auto answer = installer.press("continue");
+  EXPECT_EQ(answer["step"], "pane");
+  EXPECT_EQ(answer["title"], "BRELM Account");
+  EXPECT_EQ(answer["continueEnabled"], false);
+
+  installer.type("login", "alice");
+  answer = installer.type("password", "wrong");
+  EXPECT_EQ(answer["continueEnabled"], true);
+  EXPECT_EQ(answer["passwordLength"], 5);
+
+  answer = installer.press("continue");
+  EXPECT_EQ(answer["step"], "pane");
+  EXPECT_EQ(answer["statusChanges"], kRefusedChanges);
+  EXPECT_EQ(answer["status"], "BRELM error: Invalid login or password");
+
+  answer = installer.paste("password", "wonderland");
+  EXPECT_EQ(answer["status"], "") << "the next change clears the verdict";
+
+  answer = installer.press("continue");
+  EXPECT_EQ(answer["step"], "summary");
+  EXPECT_EQ(answer["statusChanges"], kGrantedChanges);
+  EXPECT_EQ(answer["error"], nullptr);
+
+  answer = installer.press("back");
+  EXPECT_EQ(answer["step"], "pane");
+  EXPECT_EQ(answer["login"], "alice");
+  EXPECT_EQ(answer["continueEnabled"], true);
+  installer.process().closeInput();
+  EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+TEST(InstallerHostScript, GoBackIsCheckedLikeContinue) {
+  const auto service = startDevService();
+  Installer installer;
+  installer.press("continue");
+  installer.type("login", "jean dupont");
+  installer.type("password", "mot de passe");
+  auto answer = installer.press("back");
+  EXPECT_EQ(answer["step"], "pane");
+  EXPECT_EQ(answer["statusChanges"], kRefusedChanges);
+  installer.type("password", " \xC3\xA9");
+  answer = installer.press("back");
+  EXPECT_EQ(answer["step"], "introduction");
+  EXPECT_EQ(answer["statusChanges"], kGrantedChanges);
+}
+
+TEST(InstallerHostScript, HelpLinkNoticeAndLoginRule) {
+  Installer installer;
+  installer.press("continue");
+  auto answer = installer.send({{"do", "click"}, {"control", "needHelp"}});
+  EXPECT_EQ(answer["opened"], json::array({build_settings::helpPageUrl}));
+
+  answer = installer.type("login", "a@b");
+  EXPECT_EQ(answer["status"], "BRELM Login can't be an email.");
+  EXPECT_EQ(answer["statusChanges"].size(), 3u);
+
+  answer = installer.press("info");
+  const json notice = {{"message", "Security informations"},
+                       {"informative", "Your credentials are securely stored in Keychain.app"},
+                       {"buttons", {"Ok"}}};
+  EXPECT_EQ(answer["notice"], notice);
+  EXPECT_TRUE(installer.press("back")["error"].is_string());
+  answer = installer.press("ok");
+  EXPECT_EQ(answer["notice"], nullptr);
+  EXPECT_EQ(answer["status"], "BRELM Login can't be an email.");
+  EXPECT_EQ(answer["step"], "pane");
+}
+
+TEST(InstallerHostScript, UnreachableServiceIsCodeOne) {
+  Installer installer;  // no service is listening
+  installer.press("continue");
+  installer.type("login", "alice");
+  installer.type("password", "wonderland");
+  const auto answer = installer.press("continue");
+  EXPECT_EQ(answer["step"], "pane");
+  EXPECT_EQ(answer["status"], "Unexcepted error: Code 1");
+}
+
+TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
+  Installer installer;
+  EXPECT_TRUE(installer.sendLine("{oops")["error"].is_string());
+  installer.press("quit");
+  EXPECT_EQ(installer.process().readLine(std::chrono::seconds(5)), std::nullopt);
+  EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0},
+      {{"--bogus"}, 2},
+      {{"--plugin"}, 2},
+      {{}, 2},
+      {{"--script", "--plugin", "/nonexistent.bundle"}, 1},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin(), INSTALLER_HOST_PROGRAM);
+    ChildProcess program(args);
+    program.closeInput();
+    EXPECT_EQ(program.exitCode(), c.exitCode) << testing::PrintToString(c.args);
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(program.errorOutput().empty());
+    }
+  }
+}
+
+}  // namespace
