@@ -2,7 +2,8 @@
 //
 // HTTPS only (redirects too), with the certificate and host-name validation of the system's
 // trust store or of certificates given instead. A silent or stalled peer is given up after the
-// time-outs; a reply body larger than the cap counts as a failed transport. Nothing is logged.
+// time-outs, and any exchange after the total time-out; a reply body larger than the cap counts as
+// a failed transport. Nothing is logged.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,8 @@ class CurlHttpTransport final : public platform::HttpTransport {
     std::chrono::seconds connectTimeout{60};
     // Given up when less than one byte a second arrives for this long.
     std::chrono::seconds stallTimeout{60};
+    // The whole exchange, however steadily a peer trickles: the installer waits no longer.
+    std::chrono::seconds totalTimeout{120};
     std::size_t maxReplyBytes = 1024 * 1024;
   };
 

@@ -1,0 +1,20 @@
+// Certificates made for one test run: a new certificate authority and a server certificate it
+// signs. Nothing is written to disk, and no two calls share a key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct TestCertificates {
+  std::string caPem;  // the authority's certificate: what a client trusts
+  std::string serverCertificatePem;
+  std::string serverKeyPem;
+};
+
+// The server certificate names each of serverNames, a host name or an IP address, and nothing
+// else. Valid from an hour ago for a day. Throws std::runtime_error when OpenSSL fails.
+TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames);
+
+}  // namespace testing_support
