@@ -11,6 +11,7 @@
 #include "backends/http_curl.h"
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/scoped_time_zone.h"
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
 
@@ -28,28 +29,13 @@ constexpr std::string_view kUrl = "https://brelm.example.org/drivers/auth";
 // Local time is UTC in these tests, so that the day on the fixed clock is the day in the token.
 class Exchange : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) {
-      savedTz_ = tz;
-    }
-    setenv("TZ", "UTC0", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_) {
-      setenv("TZ", savedTz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  fakes::ScopedTimeZone zone_{"UTC0"};
 
   fakes::FakeHttpTransport transport_;
   fakes::FixedClock clock_{sys_days{2024y / March / 14d} + 9h};
   ExchangeServices services_{transport_, clock_, 7919};
 
  private:
-  std::optional<std::string> savedTz_;
 };
 
 TEST_F(Exchange, PostsTheBodyUnchangedWithTheThreeHeadersInOrder) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "testing/fakes/scoped_time_zone.h"
 #include "verification/exchange.h"
 
 namespace verification {
@@ -22,24 +23,9 @@ using std::chrono::March;
 // that the local day and the UTC day differ for two hours before each UTC midnight.
 class TokenInLocalTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = getenv("TZ")) {
-      savedTz_ = tz;
-    }
-    setenv("TZ", "XST-2", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (savedTz_) {
-      setenv("TZ", savedTz_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  fakes::ScopedTimeZone zone_{"XST-2"};
 
  private:
-  std::optional<std::string> savedTz_;
 };
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
