@@ -1,0 +1,269 @@
+// The keychain tool against a private keychain, checked through secret-tool, a client of the
+// Secret Service that this project did not write.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+#include "testing/private_keychain.h"
+#include "testing/program_run.h"
+
+namespace keychain_tool {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using namespace testing_support;
+using Arguments = std::vector<std::string>;
+
+constexpr char kLabel[] = "WENDIXPRINTER";
+constexpr char kServer[] = "192.0.2.10";
+
+Arguments writeArguments(const std::string& login, const std::string& label = kLabel,
+                         const std::string& server = kServer) {
+  return {"add-internet-password",
+          "-a",
+          login,
+          "-D",
+          "Network Password",
+          "-T",
+          "/System/Library/CoreServices/NetAuthAgent.app",
+          "-l",
+          label,
+          "-T",
+          "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
+          "-T",
+          "group://NetAuth",
+          "-T",
+          "",
+          "-s",
+          server,
+          "-w"};
+}
+
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// One line, ending in a newline, naming the tool.
+void expectOneLineError(const ProgramResult& result) {
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_THAT(result.err, testing::StartsWith("keychain-tool: "));
+  EXPECT_EQ(result.err.back(), '\n');
+}
+
+class KeychainToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    ASSERT_FALSE(findOnPath("secret-tool").empty()) << "secret-tool (libsecret-tools) is needed";
+    keychain_.emplace();
+  }
+
+  static ProgramResult tool(const Arguments& arguments, std::string_view input = {}) {
+    return runProgram(KEYCHAIN_TOOL, arguments, input);
+  }
+
+  static void add(const std::string& login, const std::string& password,
+                  const std::string& label = kLabel, const std::string& server = kServer) {
+    const auto added = tool(writeArguments(login, label, server), password);
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    EXPECT_EQ(added.out, "");
+    EXPECT_EQ(added.err, "");
+  }
+
+  static ProgramResult secretToolSearch(const std::string& attribute, const std::string& value) {
+    // "--": a value may begin with a dash.
+    return runProgram("secret-tool", {"search", "--all", "--", attribute, value});
+  }
+
+  std::optional<PrivateKeychain> keychain_;
+};
+
+TEST_F(KeychainToolTest, WrittenItemIsWhatAnotherClientFinds) {
+  const std::string password = "pass word 'single' \"double\" \xC3\xA9";
+  add("alice", password);
+
+  // secret-tool prints the item on standard output and its attributes on standard error.
+  const auto found = secretToolSearch("label", kLabel);
+  ASSERT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_THAT(found.out, HasSubstr("\nlabel = WENDIXPRINTER\nsecret = " + password + "\n"));
+  EXPECT_THAT(found.out, HasSubstr("\nschema = org.gnome.keyring.NetworkPassword\n"));
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+  EXPECT_EQ(sortedLines(found.err),
+            (std::vector<std::string>{
+                "attribute.kind = Network Password",
+                "attribute.label = WENDIXPRINTER",
+                "attribute.server = 192.0.2.10",
+                "attribute.trusted-app-1 = /System/Library/CoreServices/NetAuthAgent.app",
+                "attribute.trusted-app-2 = "
+                "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
+                "attribute.trusted-app-3 = group://NetAuth",
+                "attribute.trusted-app-4 = ",
+                "attribute.user = alice",
+            }));
+
+  const auto attributes = tool({"find-internet-password", "-l", kLabel});
+  ASSERT_EQ(attributes.exitStatus, 0) << attributes.err;
+  EXPECT_EQ(attributes.out,
+            "label = WENDIXPRINTER\n"
+            "attribute.kind = Network Password\n"
+            "attribute.label = WENDIXPRINTER\n"
+            "attribute.server = 192.0.2.10\n"
+            "attribute.trusted-app-1 = /System/Library/CoreServices/NetAuthAgent.app\n"
+            "attribute.trusted-app-2 = "
+            "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent\n"
+            "attribute.trusted-app-3 = group://NetAuth\n"
+            "attribute.trusted-app-4 = \n"
+            "attribute.user = alice\n"
+            "attribute.xdg:schema = org.gnome.keyring.NetworkPassword\n");
+  EXPECT_THAT(attributes.out, Not(HasSubstr(password)));
+
+  const auto secret = tool({"find-internet-password", "-l", kLabel, "-w"});
+  ASSERT_EQ(secret.exitStatus, 0) << secret.err;
+  EXPECT_EQ(secret.out, password + "\n");
+}
+
+TEST_F(KeychainToolTest, LoginIsStoredAsItWasGiven) {
+  for (const std::string login : {" spaced  login ", "o'brien \"the\" quote", "-leading-dash",
+                                  "J\xC3\xB6rg \xE5\xB1\xB1\xE7\x94\xB0 \xF0\x9F\x96\xA8", ""}) {
+    SCOPED_TRACE(login);
+    tool({"delete-internet-password", "-l", kLabel});
+    add(login, "secret");
+
+    const auto found = secretToolSearch("label", kLabel);
+    ASSERT_EQ(found.exitStatus, 0) << found.err;
+    EXPECT_THAT(sortedLines(found.err), testing::Contains("attribute.user = " + login));
+    // The account is also what the item is found by.
+    const auto byAccount = secretToolSearch("user", login);
+    EXPECT_THAT(byAccount.out, HasSubstr("\nlabel = WENDIXPRINTER\n"));
+  }
+}
+
+TEST_F(KeychainToolTest, PasswordIsEveryByteOfStandardInput) {
+  const struct {
+    const char* name;
+    std::string password;
+  } cases[] = {
+      {"empty", ""},
+      {"lines", "first line\nsecond line\n"},
+      {"blanks around", "  padded\t "},
+      {"NUL inside", std::string("before\0after", 12)},
+      {"not UTF-8", "\xFF\xFE\x80 raw"},
+      {"long", std::string(100 * 1024, 'k') + "end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool({"delete-internet-password", "-l", kLabel});
+    add("alice", c.password);
+
+    const auto secret = tool({"find-internet-password", "-l", kLabel, "-w"});
+    ASSERT_EQ(secret.exitStatus, 0) << secret.err;
+    EXPECT_EQ(secret.out, c.password + "\n");
+  }
+}
+
+TEST_F(KeychainToolTest, DeleteRemovesEveryItemWithTheLabelAndKeepsTheRest) {
+  add("alice", "one");
+  add("bob", "two", kLabel, "198.51.100.7");
+  // A second item with the very same attributes is added, not put in place of the first.
+  add("alice", "three");
+  add("alice", "kept", "OTHERPRINTER");
+  // Not an internet password, although it bears the label.
+  const auto generic = runProgram(
+      "secret-tool", {"store", "--label=" + std::string(kLabel), "purpose", "unrelated"}, "mine");
+  ASSERT_EQ(generic.exitStatus, 0) << generic.err;
+
+  const auto before = tool({"find-internet-password", "-l", kLabel, "-w"});
+  EXPECT_EQ(before.out, "one\ntwo\nthree\n");
+
+  const auto deleted = tool({"delete-internet-password", "-l", kLabel});
+  EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
+  EXPECT_EQ(deleted.out + deleted.err, "");
+
+  EXPECT_EQ(secretToolSearch("label", kLabel).out, "");
+  EXPECT_EQ(tool({"find-internet-password", "-l", kLabel}).exitStatus, 44);
+  const auto other = tool({"find-internet-password", "-l", "OTHERPRINTER"});
+  EXPECT_EQ(other.exitStatus, 0);
+  EXPECT_THAT(other.out, HasSubstr("attribute.server = 192.0.2.10\n"));
+  EXPECT_EQ(tool({"find-internet-password", "-l", "OTHERPRINTER", "-w"}).out, "kept\n");
+  EXPECT_THAT(secretToolSearch("purpose", "unrelated").out, HasSubstr("secret = mine\n"));
+
+  const auto again = tool({"delete-internet-password", "-l", kLabel});
+  EXPECT_EQ(again.exitStatus, 44);
+  expectOneLineError(again);
+}
+
+TEST_F(KeychainToolTest, MissingItemIsExitStatus44) {
+  for (const auto& arguments : {Arguments{"find-internet-password", "-l", kLabel},
+                                Arguments{"find-internet-password", "-l", kLabel, "-w"},
+                                Arguments{"delete-internet-password", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments);
+    EXPECT_EQ(result.exitStatus, 44);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "keychain-tool: no internet password is labelled WENDIXPRINTER\n");
+  }
+}
+
+TEST_F(KeychainToolTest, BadCommandLineIsExitStatus2AndStoresNothing) {
+  const std::string secret = "typed-by-mistake";
+  Arguments passwordAfterW = writeArguments("alice");
+  passwordAfterW.push_back(secret);
+  for (const auto& arguments : {passwordAfterW, Arguments{}, Arguments{"frobnicate", secret},
+                                Arguments{"add-internet-password", "-a", "alice", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments, secret);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+    expectOneLineError(result);
+    EXPECT_THAT(result.err, Not(HasSubstr(secret)));
+  }
+  EXPECT_EQ(secretToolSearch("label", kLabel).out, "");
+
+  const auto help = tool({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_THAT(help.out, HasSubstr("Usage: keychain-tool"));
+}
+
+TEST_F(KeychainToolTest, LockedKeychainIsExitStatus1) {
+  add("alice", "secret-before-lock");
+  keychain_->lockDefaultCollection();
+
+  for (const auto& arguments :
+       {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel, "-w"},
+        Arguments{"delete-internet-password", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments, "secret-while-locked");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "keychain-tool: the keychain is locked\n");
+  }
+}
+
+TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {
+  const std::string busAddress = keychain_->busAddress();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  for (const auto& arguments :
+       {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel},
+        Arguments{"delete-internet-password", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments, "secret-nowhere");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    expectOneLineError(result);
+    EXPECT_THAT(result.err, HasSubstr("the keychain cannot be reached"));
+    EXPECT_THAT(result.err, Not(HasSubstr("secret-nowhere")));
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace keychain_tool

@@ -1,0 +1,23 @@
+// keychain-tool: adds, finds and removes internet passwords in the session's keychain.
+#include <cstdio>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "programs/keychain-tool/command_line.h"
+#include "programs/keychain-tool/commands.h"
+
+int main(int argc, char** argv) {
+  using namespace keychain_tool;
+  const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "keychain-tool: %s\n", usage->message.c_str());
+    return kUsage;
+  }
+  const auto& invocation = std::get<Invocation>(parsed);
+  if (invocation.command == Command::help) {
+    std::fputs(usageText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kSuccess : kFailure;
+  }
+  return execute(invocation);
+}
