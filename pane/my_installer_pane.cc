@@ -20,7 +20,10 @@ void bundleAnchor() {}
 }  // namespace
 
 MyInstallerPane::MyInstallerPane(host::PaneHost& host, PaneServices services)
-    : InstallerPane(host), services_(services) {}
+    : InstallerPane(host),
+      services_(services),
+      printServerItem_(services.launcher, std::string(build_settings::keychainToolPath),
+                       std::string(build_settings::printServerAddress)) {}
 
 std::string MyInstallerPane::title() const {
   const auto bundle = host::Bundle::containingAddress(reinterpret_cast<const void*>(&bundleAnchor));
@@ -33,6 +36,7 @@ void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) {
     label->addGestureRecognizer(
         std::make_shared<host::ClickGestureRecognizer>([this] { openFaq(); }));
   }
+  removeStoredItem();
   _updateNextButtonState();
 }
 
@@ -43,6 +47,8 @@ bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
     setStatus(verdict.statusText);
     return false;
   }
+  // The fields still hold the pair just verified: nothing else ran on this thread meanwhile.
+  storeLogin(loginText(), passwordText());
   setStatus(verdict.statusText);
   return true;
 }
@@ -74,6 +80,12 @@ std::optional<std::string> MyInstallerPane::getDataFrom(const std::string& url,
 verification::VerificationVerdict MyInstallerPane::verdictForReply(
     const std::optional<std::string>& reply) const {
   return verification::verdictForReply(reply);
+}
+
+void MyInstallerPane::removeStoredItem() { printServerItem_.removeStoredItem(); }
+
+void MyInstallerPane::storeLogin(const std::string& login, const std::string& password) {
+  printServerItem_.storeLogin(login, password);
 }
 
 void MyInstallerPane::controlTextDidChange(const host::Notification&) {

@@ -1,18 +1,21 @@
 // The BRELM credentials pane: asks for the member's login and password, has the member service
-// verify them when the user tries to leave, and lets the user go on only when access is granted.
+// verify them when the user tries to leave, lets the user go on only when access is granted, and
+// then stores the pair in the keychain for the print server.
 //
 // Everything runs on the host's main thread, in answer to a host call or a control's event. The
-// pane holds nothing but weak references to its view's controls: the entries are read from the
-// fields whenever they are needed.
+// pane holds weak references to its view's controls, whose texts are read whenever they are
+// needed, and the print-server item's operations, which keep the keychain runs in order.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "credentials/print_server_item.h"
 #include "host/contract/installer_pane.h"
 #include "platform/clock.h"
 #include "platform/http_transport.h"
+#include "platform/process_launcher.h"
 #include "verification/verification_verdict.h"
 
 namespace pane {
@@ -21,6 +24,7 @@ namespace pane {
 struct PaneServices {
   platform::HttpTransport& transport;
   const platform::Clock& clock;
+  platform::ProcessLauncher& launcher;
 };
 
 class MyInstallerPane final : public host::InstallerPane, public host::TextFieldDelegate {
@@ -54,6 +58,10 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   std::optional<std::string> getDataFrom(const std::string& url, const std::string& body) const;
   verification::VerificationVerdict verdictForReply(const std::optional<std::string>& reply) const;
 
+  // The print server's item in the keychain; neither waits for its own tool run.
+  void removeStoredItem();
+  void storeLogin(const std::string& login, const std::string& password);
+
   // The login rule: runs on every change the user makes to either entry field.
   void controlTextDidChange(const host::Notification& notification) override;
 
@@ -75,6 +83,7 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   void setStatus(std::string text) const;
 
   PaneServices services_;
+  credentials::PrintServerItem printServerItem_;
   std::weak_ptr<host::TextField> brelmLogin_;
   std::weak_ptr<host::SecureTextField> brelmPassword_;
   std::weak_ptr<host::TextField> testDebug_;

@@ -7,12 +7,14 @@
 #include "host/app/view_loader.h"
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_launcher.h"
 #include "verification/exchange.h"
 
 namespace pane {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // The host side of the pane, in memory: records the Continue button, opened pages and alerts.
 class RecordingHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
@@ -64,6 +66,10 @@ class PaneTest : public ::testing::Test {
         status_(*view_.view->find<host::TextField>("status")),
         help_(*view_.view->find<host::TextField>("needHelp")) {
     transport_.status = &status_;
+    // One log for the keychain runs and the status line, to see their order.
+    status_.setDisplayObserver([this](const host::Control&) {
+      launcher_.events.push_back("status '" + status_.stringValue() + "'");
+    });
   }
 
   void type(host::TextField& field, const std::string& text) { field.userReplaceText(text); }
@@ -75,7 +81,8 @@ class PaneTest : public ::testing::Test {
   RecordingHost host_;
   WatchingTransport transport_{R"({"access":true})"};
   fakes::FixedClock clock_;
-  MyInstallerPane pane_{host_, {transport_, clock_}};
+  fakes::RecordingLauncher launcher_;
+  MyInstallerPane pane_{host_, {transport_, clock_, launcher_}};
   host::LoadedView view_;
   host::TextField& login_;
   host::TextField& password_;
@@ -178,7 +185,9 @@ TEST_F(PaneTest, LoginRuleRefusesAnyLoginHoldingAnAtSign) {
       {"alice@", "pw", "BRELM Login can't be an email.", false},
       {"a@b@c", "pw", "BRELM Login can't be an email.", false},
       {"@", "pw", "BRELM Login can't be an email.", false},
-      {"alice\xEF\xBC\xA0" "example.org", "pw", "", true},  // a full-width at sign is not one
+      {"alice\xEF\xBC\xA0"
+       "example.org",
+       "pw", "", true},  // a full-width at sign is not one
       {"alice", "p@ss", "", true},
       {"alice", "", "", false},
       {"", "pw", "", false},
@@ -246,6 +255,81 @@ TEST_F(PaneTest, OutletsDoNotKeepControlsAliveAndMissingOnesAreHarmless) {
   EXPECT_FALSE(host_.continueEnabled());
   EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
   EXPECT_EQ(transport_.requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pane
+
+namespace pane {
+namespace {
+
+const std::vector<std::string> kRemoval = {"delete-internet-password", "-l", "WENDIXPRINTER"};
+
+std::vector<std::string> writeFor(const std::string& login) {
+  return {"add-internet-password",
+          "-a",
+          login,
+          "-D",
+          "Network Password",
+          "-T",
+          "/System/Library/CoreServices/NetAuthAgent.app",
+          "-l",
+          "WENDIXPRINTER",
+          "-T",
+          "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
+          "-T",
+          "group://NetAuth",
+          "-T",
+          "",
+          "-s",
+          std::string(build_settings::printServerAddress),
+          "-w"};
+}
+
+TEST_F(PaneTest, EachEnteringStartsTheRemovalOfTheStoredItem) {
+  for (auto direction : {host::InstallerDirectionForward, host::InstallerDirectionBackward}) {
+    pane_.didEnterPane(direction);
+  }
+  ASSERT_EQ(launcher_.runs.size(), 2u);
+  for (const auto& run : launcher_.runs) {
+    EXPECT_EQ(run.path, build_settings::keychainToolPath);
+    EXPECT_EQ(run.arguments, kRemoval);
+    EXPECT_EQ(run.standardInput, std::nullopt);
+  }
+}
+
+TEST_F(PaneTest, GrantedExitStartsTheWriteBeforeClearingTheStatusLine) {
+  fill("o'brien \"-q\" jos\xC3\xA9", "pass word");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionBackward));
+
+  ASSERT_EQ(launcher_.runs.size(), 2u);
+  EXPECT_EQ(launcher_.runs[1].arguments, writeFor("o'brien \"-q\" jos\xC3\xA9"));
+  EXPECT_EQ(launcher_.runs[1].standardInput, "pass word");
+  EXPECT_THAT(launcher_.events,
+              ElementsAre("start 1", "status 'Loading...'", "wait 1", "start 2", "status ''"));
+}
+
+TEST_F(PaneTest, RefusedExitWritesNothing) {
+  transport_.setReply(R"({"message":"Invalid login or password"})");
+  fill("alice", "wrong");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  EXPECT_FALSE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  EXPECT_EQ(launcher_.runs.size(), 1u) << "only the removal";
+}
+
+TEST_F(PaneTest, AKeychainToolThatCannotRunChangesNothingTheUserSees) {
+  using Behaviour = fakes::RecordingLauncher::Behaviour;
+  for (auto behaviour : {Behaviour::cannotStart, Behaviour::throws}) {
+    launcher_.behaviour = behaviour;
+    fill("alice", "wonderland");
+    status_.setStringValue("");
+    pane_.didEnterPane(host::InstallerDirectionForward);
+    EXPECT_TRUE(host_.continueEnabled());
+    EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+    EXPECT_EQ(status_.stringValue(), "");
+  }
+  EXPECT_THAT(host_.alerts, IsEmpty());
 }
 
 }  // namespace
