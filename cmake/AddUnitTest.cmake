@@ -12,3 +12,8 @@ function(brelm_add_test name)
     DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
 endfunction()
+
+if(BRELM_BUILD_TESTS)
+  add_test(NAME build_settings_check
+           COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettingsTest.cmake")
+endif()

@@ -1,0 +1,62 @@
+# Checks the values of the pane's build settings; a wrong value stops with a message that names
+# it. Included by BuildSettings.cmake, and runnable alone for its tests:
+#   cmake -DauthEndpointUrl=... -DhelpPageUrl=... -DprintServerAddress=... -DtokenMultiplier=...
+#         -DkeychainToolPath=... -P cmake/CheckBuildSettings.cmake
+
+function(brelm_settings_error name value why)
+  message(FATAL_ERROR "Build setting ${name}=\"${value}\" is not valid: ${why}")
+endfunction()
+
+# Characters allowed in a URL (RFC 3986), which also keeps the value safe inside a C++ literal.
+set(_url_chars "A-Za-z0-9._~:/?#@!$&'()*+,;=%-")
+set(_host "([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])")
+
+function(brelm_check_port name value port)
+  if(NOT port STREQUAL "" AND (port LESS 1 OR port GREATER 65535))
+    brelm_settings_error(${name} "${value}" "the port must be between 1 and 65535")
+  endif()
+endfunction()
+
+if(NOT authEndpointUrl MATCHES "^https://${_host}(:([0-9]+))?/drivers/auth$")
+  brelm_settings_error(authEndpointUrl "${authEndpointUrl}"
+    "it must be https://HOST[:PORT]/drivers/auth, with no user, query or fragment")
+endif()
+brelm_check_port(authEndpointUrl "${authEndpointUrl}" "${CMAKE_MATCH_4}")
+
+if(NOT helpPageUrl MATCHES "^https://${_host}(:([0-9]+))?(/[${_url_chars}]*)?$")
+  brelm_settings_error(helpPageUrl "${helpPageUrl}"
+    "it must be an https:// address made of URL characters only")
+endif()
+brelm_check_port(helpPageUrl "${helpPageUrl}" "${CMAKE_MATCH_4}")
+
+if(NOT printServerAddress MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+  brelm_settings_error(printServerAddress "${printServerAddress}"
+    "it must be an IPv4 address in dotted-decimal form, such as 192.0.2.10")
+endif()
+foreach(_octet IN ITEMS "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}" "${CMAKE_MATCH_4}")
+  if(_octet GREATER 255 OR (_octet MATCHES "^0[0-9]"))
+    brelm_settings_error(printServerAddress "${printServerAddress}"
+      "each part must be a number from 0 to 255 without leading zeros")
+  endif()
+endforeach()
+
+# CMake's own arithmetic cannot be trusted at the edges of 64 bits, so compare the digits.
+if(NOT tokenMultiplier MATCHES "^(-?)(0|[1-9][0-9]*)$")
+  brelm_settings_error(tokenMultiplier "${tokenMultiplier}" "it must be a whole number in decimal")
+endif()
+set(_digits "${CMAKE_MATCH_2}")
+if(CMAKE_MATCH_1 STREQUAL "-")
+  set(_limit "9223372036854775808")
+else()
+  set(_limit "9223372036854775807")
+endif()
+string(LENGTH "${_digits}" _length)
+if(_length GREATER 19 OR (_length EQUAL 19 AND _digits STRGREATER _limit))
+  brelm_settings_error(tokenMultiplier "${tokenMultiplier}" "it does not fit a signed 64-bit integer")
+endif()
+
+if(NOT IS_ABSOLUTE "${keychainToolPath}" OR NOT keychainToolPath MATCHES "^[A-Za-z0-9._+@/ -]+$")
+  brelm_settings_error(keychainToolPath "${keychainToolPath}"
+    "it must be an absolute path of letters, digits, blanks and ._+@-/ only")
+endif()
+

@@ -1,0 +1,71 @@
+# Runs CheckBuildSettings.cmake on a table of values: each good set must pass, each bad value must
+# stop the check with a message naming the setting.  cmake -P cmake/CheckBuildSettingsTest.cmake
+
+set(good
+  "authEndpointUrl=https://brelm.example.org/drivers/auth"
+  "helpPageUrl=https://printers.example.org/"
+  "printServerAddress=192.0.2.10"
+  "tokenMultiplier=7919"
+  "keychainToolPath=/usr/local/bin/keychain-tool")
+
+# Each case: the setting and its value, and whether the check must accept it.
+set(cases
+  "authEndpointUrl=https://localhost:47443/drivers/auth|pass"
+  "authEndpointUrl=https://[::1]:8443/drivers/auth|pass"
+  "authEndpointUrl=http://brelm.example.org/drivers/auth|fail"
+  "authEndpointUrl=https://brelm.example.org/drivers/auth?x=1|fail"
+  "authEndpointUrl=https://brelm.example.org/drivers/auth#top|fail"
+  "authEndpointUrl=https://brelm.example.org/other|fail"
+  "authEndpointUrl=https://user@brelm.example.org/drivers/auth|fail"
+  "authEndpointUrl=https://brelm.example.org:0/drivers/auth|fail"
+  "authEndpointUrl=https://brelm.example.org:70000/drivers/auth|fail"
+  "helpPageUrl=https://printers.example.org/help?topic=setup#start|pass"
+  "helpPageUrl=https://printers.example.org|pass"
+  "helpPageUrl=http://printers.example.org/|fail"
+  "helpPageUrl=https://printers.example.org/a b|fail"
+  "helpPageUrl=https://printers.example.org/\"x|fail"
+  "printServerAddress=0.0.0.0|pass"
+  "printServerAddress=255.255.255.255|pass"
+  "printServerAddress=256.1.1.1|fail"
+  "printServerAddress=010.1.1.1|fail"
+  "printServerAddress=1.2.3|fail"
+  "printServerAddress=printer.example.org|fail"
+  "tokenMultiplier=-9223372036854775808|pass"
+  "tokenMultiplier=9223372036854775807|pass"
+  "tokenMultiplier=0|pass"
+  "tokenMultiplier=9223372036854775808|fail"
+  "tokenMultiplier=-9223372036854775809|fail"
+  "tokenMultiplier=007|fail"
+  "tokenMultiplier=1e3|fail"
+  "tokenMultiplier=|fail"
+  "keychainToolPath=relative/keychain-tool|fail"
+  "keychainToolPath=/usr/bin/tool\"quoted|fail")
+
+set(failures 0)
+set(passed 0)
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 assignment)
+  list(GET parts 1 expected)
+  string(REGEX MATCH "^[^=]+" name "${assignment}")
+  set(arguments "")
+  foreach(setting IN LISTS good)
+    if(NOT setting MATCHES "^${name}=")
+      list(APPEND arguments "-D${setting}")
+    endif()
+  endforeach()
+  list(APPEND arguments "-D${assignment}")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" ${arguments} -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettings.cmake"
+    RESULT_VARIABLE result ERROR_VARIABLE message)
+  if(expected STREQUAL "pass" AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused but good: ${assignment}\n${message}")
+    math(EXPR failures "${failures} + 1")
+  elseif(expected STREQUAL "fail" AND (result EQUAL 0 OR NOT message MATCHES "${name}"))
+    message(SEND_ERROR "accepted or not named: ${assignment}\n${message}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    math(EXPR passed "${passed} + 1")
+  endif()
+endforeach()
+message(STATUS "${passed} passed, ${failures} failed")
