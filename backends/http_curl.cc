@@ -13,9 +13,6 @@
 namespace backends {
 namespace {
 
-// Enough for a service that moves, not enough for a loop to hold the caller for long.
-constexpr long kMaxRedirects = 5;
-
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -112,11 +109,10 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
   const auto set = [&ok, curl](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
   };
-  // HTTPS only, also after a redirect: never a downgrade to plain HTTP, a file or another scheme.
+  // HTTPS only. A redirect is not followed: the body holds a password, and it goes to the
+  // address asked for and nowhere else; the redirect's own body is the reply.
   set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options_.caPem.empty()) {

@@ -1,9 +1,9 @@
 // HTTP transport backend on libcurl: implements platform::HttpTransport.
 //
-// HTTPS only (redirects too), with the certificate and host-name validation of the system's
-// trust store or of certificates given instead. A silent or stalled peer is given up after the
-// time-outs, and any exchange after the total time-out; a reply body larger than the cap counts as
-// a failed transport. Nothing is logged.
+// HTTPS only, redirects never followed, with the certificate and host-name validation of the
+// system's trust store or of certificates given instead. A silent or stalled peer is given up after
+// the time-outs, and any exchange after the total time-out; a reply body larger than the cap counts
+// as a failed transport. Nothing is logged.
 #pragma once
 
 #include <chrono>
@@ -20,7 +20,8 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // PEM certificates trusted instead of the system's store; empty for the system's store.
     std::string caPem;
     std::chrono::seconds connectTimeout{60};
-    // Given up when less than one byte a second arrives for this long.
+    // Given up when less than one byte a second arrives for this long (libcurl averages over a
+    // few seconds, so the end may come up to about six seconds later).
     std::chrono::seconds stallTimeout{60};
     // The whole exchange, however steadily a peer trickles: the installer waits no longer.
     std::chrono::seconds totalTimeout{120};

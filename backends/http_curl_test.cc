@@ -138,21 +138,18 @@ TEST_F(CurlTransport, SpeaksHttpsOnly) {
   EXPECT_FALSE(plain.hasWaitingConnection());
 }
 
-TEST_F(CurlTransport, FollowsRedirectsOnlyToHttps) {
+TEST_F(CurlTransport, NeverFollowsARedirectWhereverItPoints) {
   const IdlePort plain(IdlePort::Kind::silent);
+  server_.setReplyFor("/target", {.body = R"({"access":true})"});
   server_.setReplyFor("/moved", Reply::redirectTo(server_.url("/target")));
   server_.setReplyFor("/kept", Reply::redirectTo(server_.url("/target"), 307));
-  server_.setReplyFor("/target", {.body = R"({"access":true})"});
-  EXPECT_EQ(transport_.send(post(server_.url("/moved"))), R"({"access":true})");
-  EXPECT_EQ(transport_.send(post(server_.url("/kept"))), R"({"access":true})");
-
   server_.setReplyFor("/downgrade",
                       Reply::redirectTo("http://127.0.0.1:" + std::to_string(plain.port()) + "/"));
   server_.setReplyFor("/file", Reply::redirectTo("file:///etc/passwd"));
-  server_.setReplyFor("/loop", Reply::redirectTo(server_.url("/loop")));
-  for (const char* path : {"/downgrade", "/file", "/loop"}) {
-    EXPECT_EQ(sendWaitingAtMost(post(server_.url(path))), std::nullopt) << path;
+  for (const char* path : {"/moved", "/kept", "/downgrade", "/file"}) {
+    EXPECT_EQ(transport_.send(post(server_.url(path))), "") << "the redirect's own empty body";
   }
+  for (const auto& request : server_.requests()) EXPECT_NE(request.path, "/target");
   EXPECT_FALSE(plain.hasWaitingConnection());
 }
 

@@ -248,6 +248,7 @@ TEST_F(PaneTest, InfoButtonShowsTheNoticeAndLeavesEverythingAsItWas) {
 }
 
 TEST_F(PaneTest, OutletsDoNotKeepControlsAliveAndMissingOnesAreHarmless) {
+  transport_.status = nullptr;
   view_.view.reset();
   EXPECT_EQ(pane_.brelmLogin(), nullptr);
   EXPECT_EQ(pane_.testDebug(), nullptr);

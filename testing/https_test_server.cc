@@ -153,9 +153,9 @@ struct HttpsTestServer::State {
   }
 };
 
-HttpsTestServer::HttpsTestServer(std::vector<std::string> certificateNames)
+HttpsTestServer::HttpsTestServer(std::vector<std::string> certificateNames, CertificateFlaw flaw)
     : state_(std::make_unique<State>()) {
-  const TestCertificates certificates = makeTestCertificates(certificateNames);
+  const TestCertificates certificates = makeTestCertificates(certificateNames, flaw);
   state_->caPem = certificates.caPem;
 
   const std::unique_ptr<X509, CertificateFree> certificate(

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/test_certificates.h"
+
 namespace testing_support {
 
 // One request as the server received it.
@@ -48,8 +50,10 @@ struct Reply {
 
 class HttpsTestServer {
  public:
-  // The certificate names each of certificateNames, host names or IP addresses, and nothing else.
-  explicit HttpsTestServer(std::vector<std::string> certificateNames = {"localhost", "127.0.0.1"});
+  // The certificate names each of certificateNames, host names or IP addresses, and nothing else;
+  // a flawed one is for clients that must refuse it.
+  explicit HttpsTestServer(std::vector<std::string> certificateNames = {"localhost", "127.0.0.1"},
+                           CertificateFlaw flaw = CertificateFlaw::none);
   // Wakes every request still waiting for its reply and stops.
   ~HttpsTestServer();
 

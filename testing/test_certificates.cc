@@ -52,7 +52,9 @@ bool isIpAddress(const std::string& name) {
 std::string subjectAltNames(const std::vector<std::string>& names) {
   std::string list;
   for (const auto& name : names) {
-    list += (list.empty() ? "" : ",") + std::string(isIpAddress(name) ? "IP:" : "DNS:") + name;
+    if (!list.empty()) list += ',';
+    list += isIpAddress(name) ? "IP:" : "DNS:";
+    list += name;
   }
   return list;
 }
@@ -109,7 +111,8 @@ std::string pemOf(EVP_PKEY* key) {
 
 }  // namespace
 
-TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames) {
+TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
+                                      CertificateFlaw flaw) {
   check(!serverNames.empty(), "naming the server");
 
   const Key caKey = newKey();
@@ -122,14 +125,23 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& serverName
 
   const Key serverKey = newKey();
   const Certificate server = newCertificate(serverKey.get(), serverNames.front());
-  check(X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get())) == 1, "issuer");
-  addExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
-  addExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
-  addExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth");
-  addExtension(server.get(), ca.get(), NID_subject_alt_name, subjectAltNames(serverNames));
-  addExtension(server.get(), ca.get(), NID_subject_key_identifier, "hash");
-  addExtension(server.get(), ca.get(), NID_authority_key_identifier, "keyid:always");
-  check(X509_sign(server.get(), caKey.get(), EVP_sha256()) > 0, "signing the server");
+  const bool selfSigned = flaw == CertificateFlaw::selfSigned;
+  X509* const issuer = selfSigned ? server.get() : ca.get();
+  if (flaw == CertificateFlaw::expired) {
+    X509_gmtime_adj(X509_getm_notBefore(server.get()), -2 * 24 * 60 * 60);
+    X509_gmtime_adj(X509_getm_notAfter(server.get()), -24 * 60 * 60);
+  }
+  check(X509_set_issuer_name(server.get(), X509_get_subject_name(issuer)) == 1, "issuer");
+  addExtension(server.get(), issuer, NID_basic_constraints, "critical,CA:FALSE");
+  addExtension(server.get(), issuer, NID_key_usage, "critical,digitalSignature");
+  addExtension(server.get(), issuer, NID_ext_key_usage, "serverAuth");
+  addExtension(server.get(), issuer, NID_subject_alt_name, subjectAltNames(serverNames));
+  addExtension(server.get(), issuer, NID_subject_key_identifier, "hash");
+  if (!selfSigned) {
+    addExtension(server.get(), issuer, NID_authority_key_identifier, "keyid:always");
+  }
+  check(X509_sign(server.get(), selfSigned ? serverKey.get() : caKey.get(), EVP_sha256()) > 0,
+        "signing the server");
 
   return {pemOf(ca.get()), pemOf(server.get()), pemOf(serverKey.get())};
 }

@@ -13,8 +13,17 @@ struct TestCertificates {
   std::string serverKeyPem;
 };
 
+// What is wrong with a server certificate, for tests of clients that must refuse it.
+enum class CertificateFlaw {
+  none,
+  expired,     // signed by the authority, but its validity ended yesterday
+  selfSigned,  // signed by its own key, not by the authority a client trusts
+};
+
 // The server certificate names each of serverNames, a host name or an IP address, and nothing
-// else. Valid from an hour ago for a day. Throws std::runtime_error when OpenSSL fails.
-TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames);
+// else. Valid from an hour ago for a day unless flawed. Throws std::runtime_error when OpenSSL
+// fails.
+TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
+                                      CertificateFlaw flaw = CertificateFlaw::none);
 
 }  // namespace testing_support

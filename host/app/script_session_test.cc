@@ -21,14 +21,15 @@ class ScriptSessionTest : public ::testing::Test {
     ScriptSession session(input, output);
     Installer installer(session, session);
     auto pane = std::make_unique<testing::TestPane>(installer);
-    pane_ = pane.get();
-    pane_->nextEnabledOnEnter = nextEnabledOnEnter_;
-    pane_->exitAnswer = exitAnswer_;
+    auto& seen = *pane;
+    seen.nextEnabledOnEnter = nextEnabledOnEnter_;
+    seen.exitAnswer = exitAnswer_;
     auto view = loadView(testing::kTestViewDescription, *pane);
     installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
     session.run(installer);
-    changes_ = pane_->changes;
-    alertsClosed_ = pane_->alertsClosed;
+    changes_ = seen.changes;
+    entered_ = seen.entered;
+    alertsClosed_ = seen.alertsClosed;
     raw_ = output.str();
     std::vector<json> answers;
     std::istringstream reader(raw_);
@@ -38,8 +39,8 @@ class ScriptSessionTest : public ::testing::Test {
 
   bool nextEnabledOnEnter_ = true;
   bool exitAnswer_ = true;
-  testing::TestPane* pane_ = nullptr;
   std::vector<std::string> changes_;
+  std::vector<InstallerSectionDirection> entered_;
   int alertsClosed_ = 0;
   std::string raw_;
 };
@@ -75,8 +76,8 @@ TEST_F(ScriptSessionTest, WalksTheStepsBothWays) {
   EXPECT_EQ(answers[3]["error"], "Continue is disabled");
   EXPECT_EQ(answers[4]["step"], "pane");
   EXPECT_EQ(answers[5]["step"], "introduction");
-  EXPECT_EQ(pane_->entered, (std::vector<InstallerSectionDirection>{InstallerDirectionForward,
-                                                                    InstallerDirectionBackward}));
+  EXPECT_EQ(entered_, (std::vector<InstallerSectionDirection>{InstallerDirectionForward,
+                                                              InstallerDirectionBackward}));
 }
 
 TEST_F(ScriptSessionTest, RefusedExitStaysOnThePane) {

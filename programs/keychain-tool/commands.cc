@@ -20,7 +20,9 @@ ExitStatus notFound(const std::string& label) {
   return kItemNotFound;
 }
 
-void write(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+void write(std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
 
 void print(const std::vector<FoundItem>& items, bool passwordOnly) {
   bool first = true;
