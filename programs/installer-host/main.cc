@@ -4,19 +4,24 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "backends/process_posix_spawn.h"
+#include "backends/workspace_xdg_open.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
+#include "host/terminal/run_installer_window.h"
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] --script
+constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] [--script]
        installer-host --help
 
-Runs the installer: an introduction, the BRELM account pane, and a summary.
+Runs the installer: an introduction, the BRELM account pane, and a summary. Without --script
+it opens the installer's window in this terminal; Esc, Ctrl-Q or Ctrl-C quit.
 
 Options:
   --script          automation mode: read one JSON event per line on standard input and
@@ -62,14 +67,16 @@ int main(int argc, char** argv) {
       return usageError("unknown argument '" + std::string(arg) + "'");
     }
   }
+  const auto bundle = options.plugin.value_or(defaultPluginPath());
   if (!options.script) {
-    return usageError("no interactive window in this build yet: use --script");
+    backends::XdgOpenWorkspace workspace(std::make_shared<backends::PosixSpawnLauncher>());
+    return host::terminal::runInstallerWindow(bundle, workspace);
   }
 
   host::ScriptSession session(std::cin, std::cout);
   host::Installer installer(session, session);
   try {
-    installer.loadPane(options.plugin.value_or(defaultPluginPath()));
+    installer.loadPane(bundle);
   } catch (const std::exception& error) {
     std::cerr << "installer-host: " << error.what() << '\n';
     return 1;

@@ -1,0 +1,297 @@
+#include "host/terminal/installer_window.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/terminal/notice_dialog.h"
+#include "host/terminal/quit_signals.h"
+#include "host/terminal/text_conversion.h"
+
+namespace host::terminal {
+namespace {
+
+constexpr int kButtonGap = 2;
+
+constexpr const char* kIntroductionText =
+    "Welcome. This installer sets up printing for the organisation's members on this "
+    "computer. Press Continue to go on.";
+constexpr const char* kSummaryText =
+    "The installation is complete. Press Ctrl-Q to close the installer, or Go Back to "
+    "change the account.";
+constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
+
+std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
+
+int buttonWidth(const finalcut::FButton& button) {
+  return int(columns(button.getText())) + 3;  // the hotkey mark takes no column
+}
+
+finalcut::FString joinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const auto& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+  return toFString(joined);
+}
+
+std::size_t stepIndex(InstallerStep step) {
+  switch (step) {
+    case InstallerStep::introduction:
+      return 0;
+    case InstallerStep::pane:
+      return 1;
+    case InstallerStep::summary:
+      return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer)
+    : finalcut::FDialog(parent), installer_(installer), shownStep_(installer.step()) {
+  setText(Installer::kInstallerTitle);
+  setBorder(false);
+  setTitlebarButtonVisibility(false);
+
+  const std::vector<finalcut::FString> titles = {
+      Installer::kIntroductionTitle, toFString(installer.paneTitle()), Installer::kSummaryTitle};
+  for (const auto& title : titles) {
+    needs_.stepTitleColumns = std::max(needs_.stepTitleColumns, int(columns(title)));
+  }
+  stepList_.setSteps(titles);
+  stepTitle_.setEmphasis(true);
+  hints_.setText(kHints);
+  for (auto* button : {&backButton_, &continueButton_}) button->unsetShadow();
+  backButton_.addCallback("clicked", [this] { press(false); });
+  continueButton_.addCallback("clicked", [this] { press(true); });
+
+  const auto& viewSize = installer.paneViewSize();
+  needs_.viewWidth = viewSize.width;
+  needs_.viewHeight = viewSize.height;
+  needs_.buttonRowWidth = buttonWidth(backButton_) + kButtonGap + buttonWidth(continueButton_);
+
+  PaneViewWidgets::Hooks hooks;
+  hooks.userActed = [this] { refresh(); };
+  hooks.programChanged = [this] { flushToTerminal(); };
+  hooks.entryActivated = [this](finalcut::FWidget& entry) { onEntryActivated(entry); };
+  paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), std::move(hooks));
+}
+
+void InstallerWindow::show() {
+  adjustSize();
+  finalcut::FDialog::show();
+  refresh();
+  if (layout_.fits) focusStep();
+}
+
+void InstallerWindow::flushToTerminal() { forceTerminalUpdate(); }
+
+void InstallerWindow::adjustSize() {
+  finalcut::FDialog::adjustSize();
+  setGeometry(finalcut::FPoint{1, 1}, finalcut::FSize{getDesktopWidth(), getDesktopHeight()},
+              false);
+  arrange();
+}
+
+void InstallerWindow::arrange() {
+  if (!paneWidgets_) return;  // the toolkit adjusts sizes while the window is being built
+  const int width = int(getClientWidth());
+  const int height = int(getClientHeight());
+  layout_ = layoutWindow(width, height, needs_);
+  arranged_ = true;
+  if (!layout_.fits) {
+    // In the terminal's terms: the window's title bar comes on top of its client area.
+    const int terminalWidth = int(getDesktopWidth());
+    const int terminalHeight = int(getDesktopHeight());
+    const auto message = "The installer needs a terminal of at least " +
+                         std::to_string(layout_.minimumWidth + terminalWidth - width) + " x " +
+                         std::to_string(layout_.minimumHeight + terminalHeight - height) +
+                         " characters; this one is " + std::to_string(terminalWidth) + " x " +
+                         std::to_string(terminalHeight) + ". Enlarge it, or press Ctrl-Q to quit.";
+    const int messageWidth = std::max(1, std::min(width - 2, 60));
+    const auto lines = wrapWords(message, messageWidth);
+    tooSmall_.setText(joinLines(lines));
+    const int x = 1 + std::max(0, (width - messageWidth) / 2);
+    const int y = 1 + std::max(0, (height - int(lines.size())) / 2);
+    tooSmall_.setGeometry(finalcut::FPoint{x, y},
+                          finalcut::FSize{std::size_t(messageWidth), lines.size()}, false);
+    refresh();
+    return;
+  }
+  const auto& l = layout_;
+  stepList_.setGeometry(
+      finalcut::FPoint{l.stepList.x, l.stepList.y},
+      finalcut::FSize{std::size_t(l.stepList.width), std::size_t(l.stepList.height)}, false);
+  stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
+  stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
+                         finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
+  const auto textLines = wrapWords(kIntroductionText, l.view.width).size();
+  const auto summaryLines = wrapWords(kSummaryText, l.view.width).size();
+  stepText_.setGeometry(
+      finalcut::FPoint{l.view.x, l.view.y},
+      finalcut::FSize{std::size_t(l.view.width), std::max(textLines, summaryLines)}, false);
+  paneWidgets_->placeAt(finalcut::FPoint{l.view.x, l.view.y});
+  const int backX = l.buttonRow.x;
+  backButton_.setGeometry(finalcut::FPoint{backX, l.buttonRow.y},
+                          finalcut::FSize{std::size_t(buttonWidth(backButton_)), 1}, false);
+  continueButton_.setGeometry(
+      finalcut::FPoint{backX + buttonWidth(backButton_) + kButtonGap, l.buttonRow.y},
+      finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
+  hints_.setGeometry(finalcut::FPoint{l.hints.x, l.hints.y},
+                     finalcut::FSize{std::size_t(l.hints.width), 1}, false);
+  refresh();
+}
+
+void InstallerWindow::refresh() {
+  if (!arranged_) return;
+  // The terminal sees the new state whole, not the steps on the way (showing a widget would put
+  // the screen out at once, with the buttons not yet updated).
+  setTerminalUpdates(TerminalUpdate::Stop);
+  const auto step = installer_.step();
+  const bool fits = layout_.fits;
+  const bool onPane = fits && step == InstallerStep::pane;
+  const bool stepChanged = step != shownStep_;
+  shownStep_ = step;
+
+  stepList_.setCurrent(stepIndex(step));
+  stepTitle_.setText(toFString(installer_.stepTitle()));
+  if (step == InstallerStep::introduction) {
+    stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
+  } else if (step == InstallerStep::summary) {
+    stepText_.setText(joinLines(wrapWords(kSummaryText, layout_.view.width)));
+  }
+  paneWidgets_->updateLinks();
+  const bool backEnabled = installer_.backEnabled();
+  const bool continueEnabled = installer_.continueEnabled();
+
+  // What is to be seen is shown, then the focus moves, and only then the rest is hidden or
+  // disabled: the toolkit would hand the focus of a widget being hidden on by itself, and a
+  // disabled widget no longer gives its focus up.
+  std::vector<std::pair<finalcut::FWidget*, bool>> visibility = {
+      {&tooSmall_, !fits},          {&stepList_, fits},       {&stepTitle_, fits},
+      {&backButton_, fits},         {&continueButton_, fits}, {&hints_, fits},
+      {&stepText_, fits && !onPane}};
+  for (const auto& [widget, shown] : visibility) {
+    if (shown && widget->isHidden()) widget->show();
+  }
+  if (onPane) paneWidgets_->setShown(true);
+
+  if (backEnabled) backButton_.setEnable(true);
+  if (continueEnabled) continueButton_.setEnable(true);
+
+  auto* focused = getFocusWidget();
+  const bool focusGoesOff = (focused == &backButton_ && !backEnabled) ||
+                            (focused == &continueButton_ && !continueEnabled);
+  if (!fits) {
+    moveFocusTo(this);
+  } else if (stepChanged || focusGoesOff || focused == nullptr || focused == this ||
+             !focused->isShown()) {
+    focusStep();
+  }
+
+  if (!backEnabled) backButton_.setEnable(false);
+  if (!continueEnabled) continueButton_.setEnable(false);
+  for (const auto& [widget, shown] : visibility) {
+    if (!shown && !widget->isHidden()) widget->hide();
+  }
+  if (!onPane) paneWidgets_->setShown(false);
+  redraw();
+  setTerminalUpdates(TerminalUpdate::Start);
+}
+
+void InstallerWindow::focusStep() {
+  finalcut::FWidget* target = nullptr;
+  if (installer_.step() == InstallerStep::pane) target = paneWidgets_->firstFocusable();
+  if (target == nullptr && installer_.continueEnabled()) target = &continueButton_;
+  if (target == nullptr) target = &backButton_;
+  moveFocusTo(target);
+}
+
+void InstallerWindow::moveFocusTo(finalcut::FWidget* target) {
+  auto* focused = getFocusWidget();
+  if (focused == target) return;
+  if (focused != nullptr && focused != this) {
+    focused->unsetFocus();
+    focused->redraw();
+  }
+  if (target == this) {
+    setFocusWidget(this);  // keys then come to the window itself
+    return;
+  }
+  target->setFocus();
+  target->redraw();
+}
+
+void InstallerWindow::onEntryActivated(finalcut::FWidget& entry) {
+  // Enter goes on: Continue once it is live, until then the next field.
+  if (installer_.continueEnabled()) {
+    press(true);
+  } else if (auto* next = paneWidgets_->focusableAfter(&entry)) {
+    moveFocusTo(next);
+  }
+}
+
+void InstallerWindow::press(bool forward) {
+  if (QuitSignals::pending() != 0) return;  // the event loop is about to close the window
+  // Leaving the pane runs its exit check, whose exchange holds the main thread.
+  const bool leavesPane = installer_.step() == InstallerStep::pane;
+  {
+    QuitSignals::BlockingStretch blocking;
+    if (forward) {
+      installer_.pressContinue();
+    } else {
+      installer_.pressBack();
+    }
+  }
+  if (leavesPane) discardInputTypedMeanwhile();
+  refresh();
+}
+
+void InstallerWindow::discardInputTypedMeanwhile() {
+  // Keys typed while the exchange held the main thread wait in the terminal's input queue;
+  // played now they would act on a screen the user has not seen (as hotkeys of the buttons).
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  auto& keyboard = finalcut::FKeyboard::getInstance();
+  keyboard.clearKeyBuffer();
+  // Keys the toolkit read before the press are queued behind it; they come to this window,
+  // which drops them, until the queue is empty.
+  if (keyboard.hasDataInQueue()) {
+    discardingQueuedKeys_ = true;
+    finalcut::FApplication::setKeyboardWidget(this);
+  }
+}
+
+void InstallerWindow::onKeyPress(finalcut::FKeyEvent* event) {
+  const auto key = event->key();
+  if (discardingQueuedKeys_) {
+    event->accept();
+    if (!finalcut::FKeyboard::getInstance().hasDataInQueue()) discardingQueuedKeys_ = false;
+    return;
+  }
+  if (key == finalcut::FKey::Ctrl_q || key == finalcut::FKey::Ctrl_c) {
+    event->accept();
+    finalcut::FApplication::exit(EXIT_SUCCESS);
+  } else if (key == finalcut::FKey::Escape || key == finalcut::FKey::Escape_mintty) {
+    event->accept();
+    askToQuit();
+  }
+  // The dialog's own keys (its menu, moving and sizing it) are not offered.
+}
+
+void InstallerWindow::onClose(finalcut::FCloseEvent* event) {
+  event->accept();
+  finalcut::FApplication::exit(EXIT_SUCCESS);
+}
+
+void InstallerWindow::askToQuit() {
+  Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
+  question.addButtonWithTitle("Quit");
+  question.addButtonWithTitle("Cancel");
+  if (NoticeDialog(question, this).run() == 0) finalcut::FApplication::exit(EXIT_SUCCESS);
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,67 @@
+// The installer's window in the terminal: the steps, the current step's content, Continue and
+// Go Back.
+//
+// Everything the user does goes to the Installer, and after each event the window shows the
+// Installer's state again: the current step, its title, the pane's view on the pane step, and
+// the buttons enabled as the Installer says (the pane may change Continue on any edit).
+#pragma once
+
+#include <memory>
+
+#include "host/app/installer.h"
+#include "host/terminal/finalcut.h"
+#include "host/terminal/pane_view_widgets.h"
+#include "host/terminal/step_list.h"
+#include "host/terminal/text_label.h"
+#include "host/terminal/window_layout.h"
+
+namespace host::terminal {
+
+class InstallerWindow final : public finalcut::FDialog {
+ public:
+  InstallerWindow(finalcut::FWidget* parent, Installer& installer);
+
+  void show() override;
+
+  // Puts what was just drawn on the terminal now, not at the next turn of the event loop: the
+  // program may hold the main thread right after (the exit check's exchange).
+  void flushToTerminal();
+
+ private:
+  void adjustSize() override;
+  void onKeyPress(finalcut::FKeyEvent* event) override;
+  void onClose(finalcut::FCloseEvent* event) override;
+  // The window fills the terminal: no moving, resizing or zooming with the mouse.
+  void onMouseDown(finalcut::FMouseEvent*) override {}
+  void onMouseUp(finalcut::FMouseEvent*) override {}
+  void onMouseMove(finalcut::FMouseEvent*) override {}
+  void onMouseDoubleClick(finalcut::FMouseEvent*) override {}
+
+  void onEntryActivated(finalcut::FWidget& entry);
+  void press(bool forward);
+  void discardInputTypedMeanwhile();
+  void askToQuit();
+  // Shows the Installer's state; moves the focus into the step when the step changed.
+  void refresh();
+  void arrange();
+  void focusStep();
+  void moveFocusTo(finalcut::FWidget* target);
+
+  Installer& installer_;
+  LayoutNeeds needs_;
+  WindowLayout layout_;
+  bool arranged_ = false;
+  InstallerStep shownStep_;
+  bool discardingQueuedKeys_ = false;
+
+  StepList stepList_{this};
+  TextLabel stepTitle_{this};
+  TextLabel stepText_{this};
+  finalcut::FButton backButton_{"&Go Back", this};
+  finalcut::FButton continueButton_{"&Continue", this};
+  TextLabel hints_{this};
+  TextLabel tooSmall_{this};
+  std::unique_ptr<PaneViewWidgets> paneWidgets_;
+};
+
+}  // namespace host::terminal

@@ -1,0 +1,127 @@
+#include "host/terminal/pane_view_widgets.h"
+
+#include "host/terminal/text_conversion.h"
+#include "host/terminal/text_label.h"
+
+namespace host::terminal {
+namespace {
+
+const TextField& asField(const Control& control) { return static_cast<const TextField&>(control); }
+
+}  // namespace
+
+PaneViewWidgets::PaneViewWidgets(finalcut::FWidget& parent, View& view, Hooks hooks)
+    : parent_(parent), hooks_(std::move(hooks)) {
+  for (const auto& control : view.controls()) {
+    if (auto* button = dynamic_cast<Button*>(control.get())) {
+      bindButton(*button);
+    } else if (auto* field = dynamic_cast<TextField*>(control.get())) {
+      if (!field->isEditable()) {
+        bindLabel(*field);
+      } else {
+        bindEntry(*field, dynamic_cast<SecureTextField*>(field) != nullptr);
+      }
+    }
+  }
+}
+
+PaneViewWidgets::~PaneViewWidgets() {
+  for (const auto& bound : bound_) bound.control->setDisplayObserver({});
+}
+
+void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
+  auto* edit = new finalcut::FLineEdit(&parent_);
+  edit->unsetShadow();
+  if (secure) edit->setInputType(finalcut::FLineEdit::InputType::Password);
+  edit->setText(toFString(field.stringValue()));
+  edit->addCallback("changed", [this, &field, edit] {
+    auto text = toUtf8(edit->getText());
+    if (text != field.stringValue()) field.userReplaceText(std::move(text));
+    hooks_.userActed();
+  });
+  edit->addCallback("activate", [this, edit] { hooks_.entryActivated(*edit); });
+  field.setDisplayObserver([this, edit](const Control& control) {
+    const auto text = toFString(asField(control).stringValue());
+    if (text != edit->getText()) {
+      edit->setText(text);
+      edit->redraw();
+    }
+    hooks_.programChanged();
+  });
+  bound_.push_back({&field, edit});
+}
+
+void PaneViewWidgets::bindLabel(TextField& field) {
+  auto* label = new TextLabel(&parent_);
+  label->setText(toFString(field.stringValue()));
+  field.setDisplayObserver([this, label](const Control& control) {
+    label->setText(toFString(asField(control).stringValue()));
+    hooks_.programChanged();
+  });
+  bound_.push_back({&field, label});
+}
+
+void PaneViewWidgets::bindButton(Button& button) {
+  auto* widget = new finalcut::FButton(toFString(button.title()), &parent_);
+  widget->unsetShadow();
+  widget->addCallback("clicked", [this, &button] {
+    button.performClick();
+    hooks_.userActed();
+  });
+  bound_.push_back({&button, widget});
+}
+
+void PaneViewWidgets::placeAt(const finalcut::FPoint& origin) {
+  for (const auto& bound : bound_) {
+    const auto& frame = bound.control->frame();
+    bound.widget->setGeometry(finalcut::FPoint{origin.getX() + frame.x, origin.getY() + frame.y},
+                              finalcut::FSize{std::size_t(frame.width), std::size_t(frame.height)},
+                              false);
+  }
+}
+
+void PaneViewWidgets::setShown(bool shown) {
+  for (const auto& bound : bound_) {
+    if (shown && bound.widget->isHidden()) {
+      bound.widget->show();
+    } else if (!shown && !bound.widget->isHidden()) {
+      bound.widget->hide();
+    }
+  }
+}
+
+void PaneViewWidgets::updateLinks() {
+  for (const auto& bound : bound_) {
+    auto* label = dynamic_cast<TextLabel*>(bound.widget);
+    if (label == nullptr) continue;
+    const bool clickable = bound.control->gestureRecognizerCount() > 0;
+    if (clickable == label->isLink()) continue;
+    if (!clickable) {
+      label->setLinkAction({});
+      continue;
+    }
+    Control* control = bound.control;
+    label->setLinkAction([this, control] {
+      control->click();
+      hooks_.userActed();
+    });
+  }
+}
+
+finalcut::FWidget* PaneViewWidgets::firstFocusable() const { return focusableAfter(nullptr); }
+
+finalcut::FWidget* PaneViewWidgets::focusableAfter(const finalcut::FWidget* widget) const {
+  bool passed = widget == nullptr;
+  for (const auto& bound : bound_) {
+    if (!passed) {
+      passed = bound.widget == widget;
+      continue;
+    }
+    if (bound.widget->acceptFocus() && bound.widget->isEnabled() && bound.widget->isShown()) {
+      return bound.widget;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace host::terminal

@@ -1,0 +1,91 @@
+#include "host/terminal/text_label.h"
+
+namespace host::terminal {
+
+TextLabel::TextLabel(finalcut::FWidget* parent) : finalcut::FWidget(parent) { unsetFocusable(); }
+
+void TextLabel::setText(const finalcut::FString& text) {
+  if (text == text_) return;
+  text_ = text;
+  redraw();
+}
+
+void TextLabel::setEmphasis(bool emphasis) {
+  emphasis_ = emphasis;
+  redraw();
+}
+
+void TextLabel::setLinkAction(std::function<void()> action) {
+  const bool wasLink = isLink();
+  linkAction_ = std::move(action);
+  if (wasLink != isLink()) {
+    setFocusable(isLink());
+    redraw();
+  }
+}
+
+void TextLabel::draw() {
+  const auto& colors = getColorTheme();
+  auto foreground = emphasis_ ? colors->label_emphasis_fg : colors->label_fg;
+  auto background = colors->dialog_bg;
+  if (const auto* parent = getParentWidget()) background = parent->getBackgroundColor();
+  if (isLink() && hasFocus()) {
+    foreground = colors->inputfield_active_focus_fg;
+    background = colors->inputfield_active_focus_bg;
+  }
+  setColor(foreground, background);
+  if (emphasis_) setBold();
+  const auto width = getWidth();
+  const auto lines = text_.split(L"\n");
+  for (std::size_t row = 0; row < getHeight(); ++row) {
+    finalcut::FString line = row < lines.size() ? lines[row] : finalcut::FString();
+    std::size_t columns = finalcut::getColumnWidth(line);
+    while (columns > width) {
+      line = line.left(line.getLength() - 1);
+      columns = finalcut::getColumnWidth(line);
+    }
+    print() << finalcut::FPoint{1, int(row) + 1};
+    if (isLink()) setUnderline();
+    print(line);
+    if (isLink()) unsetUnderline();
+    print(finalcut::FString(width - columns, L' '));
+  }
+  if (emphasis_) unsetBold();
+}
+
+void TextLabel::onKeyPress(finalcut::FKeyEvent* event) {
+  const auto key = event->key();
+  if (isLink() && (finalcut::isEnterKey(key) || key == finalcut::FKey::Space)) {
+    event->accept();
+    activate();
+  }
+}
+
+void TextLabel::onMouseDown(finalcut::FMouseEvent* event) {
+  pressed_ = isLink() && event->getButton() == finalcut::MouseButton::Left;
+}
+
+void TextLabel::onMouseUp(finalcut::FMouseEvent* event) {
+  const bool click = pressed_ && event->getButton() == finalcut::MouseButton::Left &&
+                     getTermGeometry().contains(event->getTermPos());
+  pressed_ = false;
+  if (click) activate();
+}
+
+void TextLabel::onFocusIn(finalcut::FFocusEvent* event) {
+  redraw();
+  finalcut::FWidget::onFocusIn(event);
+}
+
+void TextLabel::onFocusOut(finalcut::FFocusEvent* event) {
+  redraw();
+  finalcut::FWidget::onFocusOut(event);
+}
+
+void TextLabel::activate() {
+  // The action may replace this label's action while it runs.
+  const auto action = linkAction_;
+  if (action) action();
+}
+
+}  // namespace host::terminal

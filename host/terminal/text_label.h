@@ -1,0 +1,42 @@
+// A label that shows its text as it is, and can act as a link.
+//
+// The toolkit's own label reads '&' as the mark of a hotkey and hides it; texts from a pane or
+// from the member service must show as written. As a link, the label takes the focus, is drawn
+// underlined, and Enter, Space or a click with the primary mouse button activates it.
+#pragma once
+
+#include <functional>
+
+#include "host/terminal/finalcut.h"
+
+namespace host::terminal {
+
+class TextLabel final : public finalcut::FWidget {
+ public:
+  explicit TextLabel(finalcut::FWidget* parent);
+
+  // Lines are separated by '\n'; each is cut at the label's width.
+  void setText(const finalcut::FString& text);
+  const finalcut::FString& text() const { return text_; }
+  void setEmphasis(bool emphasis);
+
+  // Without an action the label is plain text again.
+  void setLinkAction(std::function<void()> action);
+  bool isLink() const { return static_cast<bool>(linkAction_); }
+
+ private:
+  void draw() override;
+  void onKeyPress(finalcut::FKeyEvent* event) override;
+  void onMouseDown(finalcut::FMouseEvent* event) override;
+  void onMouseUp(finalcut::FMouseEvent* event) override;
+  void onFocusIn(finalcut::FFocusEvent* event) override;
+  void onFocusOut(finalcut::FFocusEvent* event) override;
+  void activate();
+
+  finalcut::FString text_;
+  bool emphasis_ = false;
+  bool pressed_ = false;
+  std::function<void()> linkAction_;
+};
+
+}  // namespace host::terminal

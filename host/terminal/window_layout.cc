@@ -1,0 +1,64 @@
+#include "host/terminal/window_layout.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace host::terminal {
+namespace {
+
+constexpr int kStepTitleRow = 2;
+constexpr int kViewRow = 4;  // a blank row between the step's title and its view
+
+}  // namespace
+
+WindowLayout layoutWindow(int width, int height, const LayoutNeeds& needs) {
+  WindowLayout layout;
+  const int listColumns = kStepMarkerColumns + needs.stepTitleColumns;
+  // Tight: the list, one blank, the view. Roomier terminals get a margin inside the list too.
+  layout.minimumWidth = listColumns + 1 + needs.viewWidth;
+  const int buttonRow = kViewRow + needs.viewHeight + 1;
+  layout.minimumHeight = buttonRow + 2;  // a blank, then the hints on the last row
+  layout.fits = width >= layout.minimumWidth && height >= layout.minimumHeight;
+  if (!layout.fits) return layout;
+
+  const int listMargin = width >= layout.minimumWidth + 4 ? 1 : 0;
+  const int listWidth = listColumns + 2 * listMargin;
+  layout.stepList = {1, 1, listWidth, height};
+  layout.stepListX = 1 + listMargin;
+  layout.stepListY = kStepTitleRow;
+
+  const int gap = std::max(1, (width - listWidth - needs.viewWidth) / 2);
+  const int areaX = listWidth + 1 + gap;
+  layout.stepTitle = {areaX, kStepTitleRow, needs.viewWidth, 1};
+  layout.view = {areaX, kViewRow, needs.viewWidth, needs.viewHeight};
+  layout.buttonRow = {areaX + needs.viewWidth - needs.buttonRowWidth, buttonRow,
+                      needs.buttonRowWidth, 1};
+  layout.hints = {areaX, height, needs.viewWidth, 1};
+  return layout;
+}
+
+std::vector<std::string> wrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  if (width <= 0) return lines;
+  const auto limit = static_cast<std::size_t>(width);
+  std::istringstream words(text);
+  std::string word;
+  std::string line;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > limit) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > limit) {
+      if (!line.empty()) lines.push_back(line);
+      lines.push_back(word.substr(0, limit));
+      word.erase(0, limit);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace host::terminal

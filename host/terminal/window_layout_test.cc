@@ -1,0 +1,74 @@
+#include "host/terminal/window_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace host::terminal {
+namespace {
+
+// The BRELM pane's view and the window's two buttons.
+const LayoutNeeds kNeeds{/*stepTitleColumns=*/13, /*viewWidth=*/64, /*viewHeight=*/12,
+                         /*buttonRowWidth=*/24};
+
+TEST(WindowLayout, AClassicTerminalHoldsTheWindow) {
+  // 80 x 24, less the title bar.
+  const auto layout = layoutWindow(80, 23, kNeeds);
+  ASSERT_TRUE(layout.fits);
+  EXPECT_EQ(layout.minimumWidth, 80);
+  EXPECT_EQ(layout.stepList, (Box{1, 1, 15, 23}));
+  EXPECT_EQ(layout.view, (Box{17, 4, 64, 12}));
+  EXPECT_EQ(layout.view.x + layout.view.width - 1, 80) << "the view ends at the last column";
+  EXPECT_EQ(layout.buttonRow, (Box{57, 17, 24, 1}));
+  EXPECT_EQ(layout.hints.y, 23);
+}
+
+TEST(WindowLayout, PartsNeverOverlap) {
+  for (int width = 80; width <= 200; width += 7) {
+    for (int height = 19; height <= 60; height += 5) {
+      const auto layout = layoutWindow(width, height, kNeeds);
+      ASSERT_TRUE(layout.fits) << width << "x" << height;
+      EXPECT_GT(layout.view.x, layout.stepList.x + layout.stepList.width - 1);
+      EXPECT_LE(layout.view.x + layout.view.width - 1, width);
+      EXPECT_GT(layout.buttonRow.y, layout.view.y + layout.view.height - 1);
+      EXPECT_GT(layout.hints.y, layout.buttonRow.y);
+      EXPECT_LE(layout.hints.y, height);
+      EXPECT_EQ(layout.buttonRow.x + layout.buttonRow.width, layout.view.x + layout.view.width)
+          << "the buttons end under the view's right edge";
+      EXPECT_GE(layout.stepListX, 1);
+      EXPECT_LE(layout.stepListX + kStepMarkerColumns + kNeeds.stepTitleColumns - 1,
+                layout.stepList.width);
+    }
+  }
+}
+
+TEST(WindowLayout, TooSmallInEitherDirectionDoesNotFit) {
+  const auto smallest = layoutWindow(80, 19, kNeeds);
+  ASSERT_TRUE(smallest.fits);
+  EXPECT_EQ(smallest.minimumHeight, 19);
+  EXPECT_FALSE(layoutWindow(79, 40, kNeeds).fits);
+  EXPECT_FALSE(layoutWindow(120, 18, kNeeds).fits);
+  EXPECT_FALSE(layoutWindow(0, 0, kNeeds).fits);
+  EXPECT_EQ(layoutWindow(20, 5, kNeeds).minimumWidth, 80);
+}
+
+TEST(WrapWords, BreaksBetweenWordsAndCutsWhatCannotFit) {
+  struct Case {
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 10, {}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 13, {"one two three"}},
+      {"  spaced   out  ", 20, {"spaced out"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"ab abcdefgh", 4, {"ab", "abcd", "efgh"}},
+      {"anything", 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wrapWords(c.text, c.width), c.lines) << c.text << " @" << c.width;
+  }
+}
+
+}  // namespace
+}  // namespace host::terminal
