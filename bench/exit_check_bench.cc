@@ -15,6 +15,7 @@
 #include "host/contract/controls.h"
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "testing/https_test_server.h"
 #include "verification/exchange.h"
 
@@ -59,21 +60,12 @@ class NoProcessLauncher final : public platform::ProcessLauncher {
   void waitForExit(const platform::StartedProcess&) override {}
 };
 
-class QuietHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool) override {}
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-};
-
 void BM_ExitCheck(benchmark::State& state) {
   server().setReply({.body = kGrant});
   ToServerTransport transport;
   const fakes::FixedClock clock;
   NoProcessLauncher launcher;
-  QuietHost host;
+  fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
   const auto login = std::make_shared<host::TextField>("login");
   const auto password = std::make_shared<host::SecureTextField>("password");

@@ -20,6 +20,7 @@
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
 
@@ -52,15 +53,6 @@ class WaitableLauncher final : public platform::ProcessLauncher {
   std::optional<platform::StartedProcess> last_;
 };
 
-class QuietHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool) override {}
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-};
-
 // Whether secret-tool finds an item for that user, to know the figure timed a write that took.
 bool storedItemHolds(const std::string& user) {
   const auto found = testing_support::runProgram("secret-tool", {"search", "--all", "user", user});
@@ -79,7 +71,7 @@ void BM_GrantedExitToStoredItem(benchmark::State& state) {
   fakes::FakeHttpTransport transport(R"({"access":true})");
   const fakes::FixedClock clock;
   WaitableLauncher launcher;
-  QuietHost host;
+  fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
   const auto login = std::make_shared<host::TextField>("login");
   const auto password = std::make_shared<host::SecureTextField>("password");

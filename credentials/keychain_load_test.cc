@@ -21,6 +21,7 @@
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
 #include "testing/watched_launcher.h"
@@ -34,16 +35,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr int kCycles = 1000;
-
-class RecordingHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool enabled) override { continueEnabled = enabled; }
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-  bool continueEnabled = false;
-};
 
 // What the user sees of one pass through the pane: the Continue button once the pane is shown,
 // the exit check's answer and every text the status line showed meanwhile.
@@ -103,10 +94,10 @@ class KeychainLoadTest : public ::testing::Test {
     login_->setStringValue(login);
     password_->setStringValue(password);
     statusChanges_.clear();
-    host_.continueEnabled = false;
+    host_.nextEnabled.clear();
     pane_.didEnterPane(host::InstallerDirectionForward);
     Answers answers;
-    answers.continueEnabled = host_.continueEnabled;
+    answers.continueEnabled = host_.continueEnabled();
     answers.mayLeave = pane_.shouldExitPane(host::InstallerDirectionForward);
     answers.statusChanges = statusChanges_;
     return answers;
@@ -153,7 +144,7 @@ class KeychainLoadTest : public ::testing::Test {
   }
 
   std::optional<testing_support::PrivateKeychain> keychain_;
-  RecordingHost host_;
+  fakes::RecordingPaneHost host_;
   fakes::FakeHttpTransport transport_{R"({"access":true})"};
   fakes::FixedClock clock_;
   testing_support::WatchedLauncher launcher_;
@@ -195,7 +186,7 @@ TEST_F(KeychainLoadTest, AToolKilledMidRunChangesNoAnswer) {
   password_->setStringValue("killed-password");
   statusChanges_.clear();
   pane_.didEnterPane(host::InstallerDirectionForward);
-  const bool continueEnabled = host_.continueEnabled;
+  const bool continueEnabled = host_.continueEnabled();
   killLastRun();  // the removal
   const bool mayLeave = pane_.shouldExitPane(host::InstallerDirectionForward);
   EXPECT_EQ((Answers{continueEnabled, mayLeave, statusChanges_}), kGrantedPass);
@@ -207,7 +198,7 @@ TEST_F(KeychainLoadTest, AToolKilledMidRunChangesNoAnswer) {
     login_->setStringValue("cut short");
     statusChanges_.clear();
     pane_.didEnterPane(host::InstallerDirectionForward);
-    const bool enabled = host_.continueEnabled;
+    const bool enabled = host_.continueEnabled();
     const bool leave = pane_.shouldExitPane(host::InstallerDirectionForward);
     std::this_thread::sleep_for(delay);
     killLastRun();

@@ -8,6 +8,7 @@
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "verification/exchange.h"
 
 namespace pane {
@@ -15,28 +16,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-// The host side of the pane, in memory: records the Continue button, opened pages and alerts.
-class RecordingHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool enabled) override { nextEnabled.push_back(enabled); }
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::size_t runModal(const host::Alert& alert) override {
-    alerts.push_back(alert);
-    return 0;
-  }
-
-  bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
-
-  std::vector<bool> nextEnabled;
-  std::vector<std::string> opened;
-  std::vector<host::Alert> alerts;
-};
 
 // A transport that notes what the status line showed while the request was out.
 class WatchingTransport final : public platform::HttpTransport {
@@ -78,7 +57,7 @@ class PaneTest : public ::testing::Test {
     password_.setStringValue(password);
   }
 
-  RecordingHost host_;
+  fakes::RecordingPaneHost host_;
   WatchingTransport transport_{R"({"access":true})"};
   fakes::FixedClock clock_;
   fakes::RecordingLauncher launcher_;

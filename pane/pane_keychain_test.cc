@@ -12,6 +12,7 @@
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fake_http_transport.h"
 #include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
 #include "testing/watched_launcher.h"
@@ -22,16 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-class QuietHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool enabled) override { continueEnabled = enabled; }
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-  bool continueEnabled = false;
-};
 
 // secret-tool prints the item's own fields on standard output and its attributes on error.
 struct Item {
@@ -91,7 +82,7 @@ class PaneKeychainTest : public ::testing::Test {
   }
 
   std::optional<testing_support::PrivateKeychain> keychain_;
-  QuietHost host_;
+  fakes::RecordingPaneHost host_;
   fakes::FakeHttpTransport transport_{R"({"access":true})"};
   fakes::FixedClock clock_;
   testing_support::WatchedLauncher launcher_;
@@ -191,7 +182,7 @@ TEST_F(PaneKeychainTest, AMissingOrFailingToolChangesNothingTheUserSees) {
     launcher_.replaceProgram(tool);
     fill("alice", "wonderland");
     pane_.didEnterPane(host::InstallerDirectionForward);
-    EXPECT_TRUE(host_.continueEnabled);
+    EXPECT_TRUE(host_.continueEnabled());
     EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward)) << tool;
     EXPECT_EQ(status(), "") << tool;
   }

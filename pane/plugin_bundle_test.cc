@@ -7,19 +7,11 @@
 #include <fstream>
 
 #include "host/app/plugin_loader.h"
+#include "testing/fakes/recording_pane_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class SilentHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool) override {}
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-};
 
 // A copy of the built bundle in a folder of its own, with its strings table replaced.
 class BundleCopy {
@@ -42,7 +34,7 @@ class BundleCopy {
 };
 
 TEST(PluginBundle, LoadsWithItsViewAndTitle) {
-  SilentHost host;
+  fakes::RecordingPaneHost host;
   const auto plugin = host::loadPlugin(BUILT_BUNDLE, host);
   EXPECT_EQ(plugin.pane->title(), "BRELM Account");
   for (const char* id : {"login", "password", "status", "needHelp", "info"}) {
@@ -65,7 +57,7 @@ TEST(PluginBundle, TitleComesFromTheBundleHoldingThePanesCodeWhateverTheWorkingF
   for (const auto& c : cases) {
     BundleCopy copy(c.strings);
     fs::current_path("/");
-    SilentHost host;
+    fakes::RecordingPaneHost host;
     const auto plugin = host::loadPlugin(copy.path(), host);
     EXPECT_EQ(plugin.pane->title(), c.title);
     fs::current_path(cwd);
@@ -73,7 +65,7 @@ TEST(PluginBundle, TitleComesFromTheBundleHoldingThePanesCodeWhateverTheWorkingF
 }
 
 TEST(PluginBundle, RefusesFoldersThatAreNotPaneBundles) {
-  SilentHost host;
+  fakes::RecordingPaneHost host;
   EXPECT_THROW(host::loadPlugin("/nonexistent.bundle", host), host::PluginLoadError);
   BundleCopy copy("");
   fs::remove(copy.path() / "Contents/Resources/MyInstallerPane.view.json");

@@ -18,6 +18,7 @@
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
+#include "testing/fakes/recording_pane_host.h"
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
 #include "testing/loopback_peer.h"
@@ -285,16 +286,6 @@ TEST_P(HostileServer, EndsInItsVerdictWithinItsBound) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileServer, ::testing::ValuesIn(hostileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The pane's own host side, in memory.
-class QuietHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
- public:
-  void setNextEnabled(bool) override {}
-  host::Workspace& workspace() override { return *this; }
-  host::AlertPresenter& alertPresenter() override { return *this; }
-  bool openURL(const std::string&) override { return true; }
-  std::size_t runModal(const host::Alert&) override { return 0; }
-};
-
 // The real transport, with every request sent to the scene's server instead of the built-in
 // endpoint, which no test can serve.
 class ToSceneTransport final : public platform::HttpTransport {
@@ -334,7 +325,7 @@ TEST_P(HostileServerBehindThePane, ExitCheckAnswersWithinItsBound) {
   ToSceneTransport transport(scene);
   const fakes::FixedClock clock;
   fakes::RecordingLauncher launcher;
-  QuietHost host;
+  fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
   const auto login = std::make_shared<host::TextField>("login");
   const auto password = std::make_shared<host::SecureTextField>("password");
