@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "testing/fakes/recording_launcher.h"
+#include "testing/keychain_tool_arguments.h"
 
 namespace credentials {
 namespace {
@@ -26,24 +27,7 @@ class PrintServerItemTest : public testing::Test {
 };
 
 std::vector<std::string> writeArguments(const std::string& login) {
-  return {"add-internet-password",
-          "-a",
-          login,
-          "-D",
-          "Network Password",
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app",
-          "-l",
-          "WENDIXPRINTER",
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
-          "-T",
-          "group://NetAuth",
-          "-T",
-          "",
-          "-s",
-          kServer,
-          "-w"};
+  return testing_support::printServerWriteArguments(login, kServer);
 }
 
 TEST_F(PrintServerItemTest, RemovalRunsTheToolOnTheLabelAlone) {

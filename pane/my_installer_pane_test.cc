@@ -9,6 +9,7 @@
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
 #include "testing/fakes/recording_pane_host.h"
+#include "testing/keychain_tool_arguments.h"
 #include "verification/exchange.h"
 
 namespace pane {
@@ -246,24 +247,8 @@ namespace {
 const std::vector<std::string> kRemoval = {"delete-internet-password", "-l", "WENDIXPRINTER"};
 
 std::vector<std::string> writeFor(const std::string& login) {
-  return {"add-internet-password",
-          "-a",
-          login,
-          "-D",
-          "Network Password",
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app",
-          "-l",
-          "WENDIXPRINTER",
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
-          "-T",
-          "group://NetAuth",
-          "-T",
-          "",
-          "-s",
-          std::string(build_settings::printServerAddress),
-          "-w"};
+  return testing_support::printServerWriteArguments(
+      login, std::string(build_settings::printServerAddress));
 }
 
 TEST_F(PaneTest, EachEnteringStartsTheRemovalOfTheStoredItem) {

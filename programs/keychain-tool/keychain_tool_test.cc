@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
 
@@ -24,24 +25,7 @@ constexpr char kServer[] = "192.0.2.10";
 
 Arguments writeArguments(const std::string& login, const std::string& label = kLabel,
                          const std::string& server = kServer) {
-  return {"add-internet-password",
-          "-a",
-          login,
-          "-D",
-          "Network Password",
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app",
-          "-l",
-          label,
-          "-T",
-          "/System/Library/CoreServices/NetAuthAgent.app/Contents/MacOS/NetAuthSysAgent",
-          "-T",
-          "group://NetAuth",
-          "-T",
-          "",
-          "-s",
-          server,
-          "-w"};
+  return testing_support::printServerWriteArguments(login, server, label);
 }
 
 std::vector<std::string> sortedLines(const std::string& text) {
