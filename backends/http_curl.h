@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/http_transport.h"
@@ -26,6 +27,9 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // The whole exchange, however steadily a peer trickles: the installer waits no longer.
     std::chrono::seconds totalTimeout{120};
     std::size_t maxReplyBytes = 1024 * 1024;
+    // Called at short intervals while the exchange waits on the network; when it returns false
+    // the exchange is given up at once and counts as a failed transport. Empty: just wait.
+    std::function<bool()> whileBlocked{};
   };
 
   explicit CurlHttpTransport(Options options);

@@ -1,5 +1,7 @@
 // The bundle's entry point: creates the pane on the platform's real services.
 
+#include <deque>
+
 #include "backends/clock_system.h"
 #include "backends/http_curl.h"
 #include "backends/process_posix_spawn.h"
@@ -9,9 +11,13 @@
 
 namespace {
 
-backends::CurlHttpTransport& transport() {
-  static backends::CurlHttpTransport instance({.caPem = std::string(build_settings::authCaPem)});
-  return instance;
+// One transport for each pane created, kept for the life of the process: the pane refers to its
+// services, and the host deletes the pane alone. Each waits through its own host's hook.
+backends::CurlHttpTransport& transportFor(host::PaneHost& host) {
+  static std::deque<backends::CurlHttpTransport> transports;
+  return transports.emplace_back(backends::CurlHttpTransport::Options{
+      .caPem = std::string(build_settings::authCaPem),
+      .whileBlocked = [&host] { return host.whileBlocked(); }});
 }
 
 }  // namespace
@@ -22,7 +28,7 @@ extern "C" __attribute__((visibility("default"))) host::InstallerPane* Installer
   static backends::PosixSpawnLauncher launcher;
   if (host == nullptr) return nullptr;
   try {
-    return new pane::MyInstallerPane(*host, {transport(), clock, launcher});
+    return new pane::MyInstallerPane(*host, {transportFor(*host), clock, launcher});
   } catch (...) {
     return nullptr;  // nothing may cross into the host
   }

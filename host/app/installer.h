@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,12 +48,18 @@ class Installer final : public PaneHost {
   Workspace& workspace() override { return workspace_; }
   AlertPresenter& alertPresenter() override { return alertPresenter_; }
 
+  // The front end's part while the pane's exchange holds the main thread (see PaneHost): by
+  // default nothing is done and the wait goes on.
+  void setWhileBlocked(std::function<bool()> hook) { whileBlocked_ = std::move(hook); }
+  bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
+
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
 
   Workspace& workspace_;
   AlertPresenter& alertPresenter_;
+  std::function<bool()> whileBlocked_;
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;

@@ -30,6 +30,12 @@ class PaneHost {
   virtual Workspace& workspace() = 0;
   virtual AlertPresenter& alertPresenter() = 0;
 
+  // Called again and again, a few tens of milliseconds apart at most, while a service the pane
+  // called holds the host's main thread (the exit check's exchange). The host may repaint and
+  // answer its window system here, but delivers no user input to the pane. Returns false once the
+  // user has quit the installer: the service then gives up as soon as it can, as if it failed.
+  virtual bool whileBlocked() { return true; }
+
  protected:
   ~PaneHost() = default;
 };
