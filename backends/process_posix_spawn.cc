@@ -203,8 +203,7 @@ bool PosixSpawnLauncher::waitForExitWithin(const platform::StartedProcess& proce
     if (reapIfEnded(pid)) return true;
     const auto now = Clock::now();
     if (now >= deadline) return false;
-    std::this_thread::sleep_for(
-        std::min<Clock::duration>(pause, deadline - now));
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
     pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
   }
 }

@@ -238,12 +238,12 @@ TEST_F(PosixSpawnLauncherTest, TerminateAsksFirstAndForcesAfterTheGrace) {
   };
   const fs::path said = folder_ / "said";
   const Case cases[] = {
-      {"ends when asked", "trap 'echo asked > " + said.string() + "; exit 0' TERM; " +
-                              "echo ready > " + said.string() + "; while :; do sleep 0.01; done",
+      {"ends when asked",
+       "trap 'echo asked > " + said.string() + "; exit 0' TERM; " + "echo ready > " +
+           said.string() + "; while :; do sleep 0.01; done",
        true},
-      {"ignores the request", "trap '' TERM; echo ready > " + said.string() +
-                                  "; while :; do sleep 0.01; done",
-       false},
+      {"ignores the request",
+       "trap '' TERM; echo ready > " + said.string() + "; while :; do sleep 0.01; done", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -88,7 +88,8 @@ TEST_F(PrintServerItemTest, EachWaitIsBoundedAndARunStillGoingIsEndedBeforeTheNe
 
   EXPECT_THAT(launcher_.events, ElementsAre("start 1", "wait 1", "terminate 1", "start 2", "wait 2",
                                             "terminate 2", "start 3"));
-  EXPECT_THAT(launcher_.waitTimeouts, ElementsAre(std::chrono::seconds(15), std::chrono::seconds(15)));
+  EXPECT_THAT(launcher_.waitTimeouts,
+              ElementsAre(std::chrono::seconds(15), std::chrono::seconds(15)));
   EXPECT_THAT(launcher_.terminateGraces,
               ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2)));
 }
@@ -104,8 +105,8 @@ TEST_F(PrintServerItemTest, AnEndedRunIsReapedWithoutWaitingAndNotWaitedForAgain
   launcher_.runsHang = false;
   item_.removeStoredItem();
 
-  EXPECT_THAT(launcher_.events, ElementsAre("start 1", "look 1", "start 2", "look 2", "wait 2",
-                                            "start 3"));
+  EXPECT_THAT(launcher_.events,
+              ElementsAre("start 1", "look 1", "start 2", "look 2", "wait 2", "start 3"));
 }
 
 TEST_F(PrintServerItemTest, GoingAwayWaitsBoundedForTheLastRunAndLeavesItGoing) {
