@@ -1,5 +1,6 @@
 // installer-host: the installer that shows the BRELM pane among its steps.
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +52,12 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The password passes through this process's memory: no core dump may write it to disk, and
+  // no other process of the user may read it through /proc or a debugger.
+  if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
+    std::cerr << "installer-host: cannot keep this process's memory private\n";
+    return 1;
+  }
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

@@ -1,4 +1,6 @@
 // keychain-tool: adds, finds and removes internet passwords in the session's keychain.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -9,6 +11,12 @@
 
 int main(int argc, char** argv) {
   using namespace keychain_tool;
+  // The password passes through this process's memory: no core dump may write it to disk, and
+  // no other process of the user may read it through /proc or a debugger.
+  if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
+    std::fputs("keychain-tool: cannot keep this process's memory private\n", stderr);
+    return kFailure;
+  }
   const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "keychain-tool: %s\n", usage->message.c_str());
