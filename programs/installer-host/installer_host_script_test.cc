@@ -1,5 +1,6 @@
 // The installed shape of the system: installer-host in its automation mode, loading the built
 // bundle, against brelm-dev-service on the build's endpoint.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +9,9 @@
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
+#include "testing/private_keychain.h"
+#include "testing/process_dumpable.h"
+#include "testing/program_run.h"
 
 namespace {
 
@@ -158,6 +162,46 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   installer.press("quit");
   EXPECT_EQ(installer.process().readLine(std::chrono::seconds(5)), std::nullopt);
   EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+// A pipeline reads the item as soon as the installer has ended, so the write that the granted
+// attempt started must have ended by then too.
+TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const testing_support::PrivateKeychain keychain;
+  const auto service = startDevService();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    const auto stored = [] {
+      return testing_support::runProgram("secret-tool",
+                                         {"search", "--all", "label", "WENDIXPRINTER"});
+    };
+    testing_support::runProgram("secret-tool", {"clear", "label", "WENDIXPRINTER"});
+    ASSERT_EQ(stored().out, "");
+    Installer installer;
+    installer.press("continue");
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    ASSERT_EQ(installer.press("continue")["step"], "summary");
+    installer.process().closeInput();
+    ASSERT_EQ(installer.process().exitCode(), 0);
+
+    EXPECT_THAT(stored().out, testing::HasSubstr("\nsecret = wonderland\n"));
+  }
+}
+
+// The password passes through the host's memory: it must not reach a core dump or another
+// process of the user.
+TEST(InstallerHostScript, TheHostIsNotDumpable) {
+  ChildProcess host(testing_support::asUnprivilegedUser({INSTALLER_HOST_PROGRAM, "--script"}));
+  ASSERT_TRUE(host.writeInput(R"({"do":"continue"})"
+                              "\n"));
+  ASSERT_TRUE(host.readLine()) << "the host runs";
+  EXPECT_TRUE(testing_support::becomesNonDumpable(host.pid(), std::chrono::seconds(10)));
+  host.closeInput();
+  EXPECT_EQ(host.exitCode(), 0);
 }
 
 TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {
