@@ -133,8 +133,12 @@ UTF-8 as \xHH, so that every line is one whole attribute.
 
 Each option value is one argument, taken as it is, even when it begins with "-".
 
+A locked keychain is unlocked first: the Secret Service asks the user through its own prompt,
+and the tool waits for the answer.
+
 Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or an empty password; 1 the
-keychain cannot be reached or is locked, or another failure.
+keychain cannot be reached, or stays locked (the unlock was refused or no prompt can be shown),
+or another failure.
 )";
 }
 

@@ -265,9 +265,11 @@ TEST_F(KeychainToolTest, BadCommandLineIsExitStatus2AndStoresNothing) {
   EXPECT_THAT(help.out, HasSubstr("Usage: keychain-tool"));
 }
 
-TEST_F(KeychainToolTest, LockedKeychainIsExitStatus1) {
+// The private keychain has nothing that could show the keyring's unlock prompt, as over SSH.
+TEST_F(KeychainToolTest, LockedKeychainIsUnlockedFirstAndWithoutAPromptIsExitStatus1) {
   add("alice", "secret-before-lock");
   keychain_->lockDefaultCollection();
+  EXPECT_THAT(keychain_->keyringLog(), Not(HasSubstr("prompt")));
 
   for (const auto& arguments :
        {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel, "-w"},
@@ -276,8 +278,14 @@ TEST_F(KeychainToolTest, LockedKeychainIsExitStatus1) {
     const auto result = tool(arguments, "secret-while-locked");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "keychain-tool: the keychain is locked\n");
+    EXPECT_EQ(result.err,
+              "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
+              "can be shown\n");
   }
+  // The keyring was asked to show its prompt, and found nothing to show it with.
+  EXPECT_THAT(keychain_->keyringLog(), HasSubstr("couldn't create system prompt"));
+  EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
+      << "the item stays";
 }
 
 TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {
