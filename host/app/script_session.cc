@@ -120,7 +120,10 @@ void ScriptSession::run(Installer& installer) {
     });
   }
   std::string line;
+  // The session waits for each line: the pane takes in, before that, what ended meanwhile.
+  installer.hostIsIdle();
   while (readLine(line) && handleLine(line)) {
+    installer.hostIsIdle();
   }
 }
 
