@@ -4,18 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
 #include "testing/private_keychain.h"
+#include "testing/process_children.h"
 #include "testing/process_dumpable.h"
 #include "testing/program_run.h"
 
@@ -198,26 +195,6 @@ TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
   }
 }
 
-// The children of `parent` that have ended and not been reaped.
-std::vector<int> zombieChildren(pid_t parent) {
-  std::vector<int> zombies;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto afterName = text.rfind(") ");
-    if (afterName == std::string::npos) continue;
-    std::istringstream fields(text.substr(afterName + 2));
-    char state = 0;
-    pid_t parentId = 0;
-    if (fields >> state >> parentId && parentId == parent && state == 'Z') {
-      zombies.push_back(std::stoi(name));
-    }
-  }
-  return zombies;
-}
-
 // A keychain run that has ended is taken away while the host waits for its next event, not left
 // behind until the next run.
 TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
@@ -234,14 +211,15 @@ TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
 
   const pid_t host = installer.process().pid();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (zombieChildren(host).empty() && std::chrono::steady_clock::now() < deadline) {
+  while (testing_support::zombieChildrenOf(host).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(zombieChildren(host).size(), 1u) << "the write has ended";
+  ASSERT_EQ(testing_support::zombieChildrenOf(host).size(), 1u) << "the write has ended";
 
   // An event that starts nothing of its own.
   EXPECT_EQ(installer.sendLine("{}")["error"], "\"do\" must name the event");
-  EXPECT_EQ(zombieChildren(host), std::vector<int>{});
+  EXPECT_EQ(testing_support::childrenOf(host), std::vector<testing_support::ChildState>{});
   installer.process().closeInput();
   EXPECT_EQ(installer.process().exitCode(), 0);
 }

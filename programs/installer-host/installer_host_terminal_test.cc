@@ -13,6 +13,7 @@
 #include "programs/installer-host/held_relay.h"
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
+#include "testing/process_children.h"
 
 namespace {
 
@@ -184,6 +185,26 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
   EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+}
+
+// The window waits for the user on the summary; the keychain run the grant started must not
+// stay behind as a zombie meanwhile.
+TEST(InstallerHostTerminal, AnEndedKeychainRunIsReapedWhileTheWindowWaits) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
+  const auto program = window->programPid();
+  ASSERT_TRUE(program);
+
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!testing_support::childrenOf(*program).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(testing_support::childrenOf(*program), std::vector<testing_support::ChildState>{});
 }
 
 TEST(InstallerHostTerminal, UnicodeEntriesWorkUnderANonUtf8Locale) {
