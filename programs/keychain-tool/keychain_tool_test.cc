@@ -288,6 +288,31 @@ TEST_F(KeychainToolTest, LockedKeychainIsUnlockedFirstAndWithoutAPromptIsExitSta
       << "the item stays";
 }
 
+// A desktop shows the keyring's prompt; here a stand-in answers it as a user pressing Cancel.
+TEST_F(KeychainToolTest, LockedKeychainWhoseUnlockIsRefusedIsExitStatus1) {
+  add("alice", "secret-before-lock");
+  keychain_->lockDefaultCollection();
+  ChildProcess prompter({REFUSING_PROMPTER});
+  ASSERT_EQ(prompter.readLine(), "ready");
+
+  for (const auto& arguments :
+       {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel},
+        Arguments{"delete-internet-password", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments, "secret-while-locked");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
+              "can be shown\n");
+    EXPECT_EQ(prompter.readLine(std::chrono::seconds(10)), "refused password")
+        << "the user was asked";
+  }
+  EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
+      << "the item stays";
+  prompter.signal(SIGTERM);
+}
+
 TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {
   const std::string busAddress = keychain_->busAddress();
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
