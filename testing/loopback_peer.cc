@@ -200,10 +200,19 @@ struct LoopbackPeer::State {
 
 LoopbackPeer::LoopbackPeer(Transport transport, Script script) : state_(std::make_unique<State>()) {
   state_->script = std::move(script);
-  if (transport == Transport::tls) {
+  if (transport != Transport::plain) {
     const TestCertificates certificates = makeTestCertificates({"127.0.0.1", "localhost"});
     state_->caPem = certificates.caPem;
     state_->context = serverContext(certificates);
+  }
+  if (transport == Transport::legacyTls) {
+    SSL_CTX* const context = state_->context.get();
+    // The ciphers and signatures of those versions are below every other security level.
+    SSL_CTX_set_security_level(context, 0);
+    if (SSL_CTX_set_min_proto_version(context, TLS1_VERSION) != 1 ||
+        SSL_CTX_set_max_proto_version(context, TLS1_1_VERSION) != 1) {
+      throw std::runtime_error("loopback peer: limiting the TLS versions failed");
+    }
   }
   state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (state_->listener < 0) fail("socket");
