@@ -214,6 +214,11 @@ LoopbackPeer::LoopbackPeer(Transport transport, Script script) : state_(std::mak
       throw std::runtime_error("loopback peer: limiting the TLS versions failed");
     }
   }
+  if (transport == Transport::tls12Only &&
+      (SSL_CTX_set_min_proto_version(state_->context.get(), TLS1_2_VERSION) != 1 ||
+       SSL_CTX_set_max_proto_version(state_->context.get(), TLS1_2_VERSION) != 1)) {
+    throw std::runtime_error("loopback peer: limiting the TLS versions failed");
+  }
   state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (state_->listener < 0) fail("socket");
   sockaddr_in address{};

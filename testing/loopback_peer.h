@@ -18,6 +18,8 @@ class LoopbackPeer {
     // TLS 1.0 and 1.1 only, at the lowest security level, for clients that must refuse them.
     // OpenSSL's own configuration may forbid them to the whole process, the peer included.
     legacyTls,
+    // TLS 1.2 alone, whatever OpenSSL's configuration allows the process.
+    tls12Only,
     plain,
   };
 
