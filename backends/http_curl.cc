@@ -159,8 +159,8 @@ bool configure(CURL* curl, const platform::HttpRequest& request,
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  // No key log, TLS 1.2 at least and names in subject alternative names only. Refused by a TLS
-  // back end other than OpenSSL, which the request then goes without.
+  // No key log, TLS 1.2 at least and names in subject alternative names only. A TLS back end
+  // other than OpenSSL refuses the option, and the request is then never sent.
   set(CURLOPT_SSL_CTX_FUNCTION, &applyTransportTlsPolicy);
   if (!options.caPem.empty()) {
     // The given certificates alone: the system's bundle and directory are left out. libcurl
@@ -257,8 +257,8 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
         !configure(curl, *current, options_, headers->get(), sink, timeLeft)) {
       return std::nullopt;
     }
-    // The status is not looked at: the body of an error reply is a reply like any other.
-    // libcurl's error is dropped unread, since it can quote the request.
+    // The status is looked at for a redirect alone: the body of an error reply is a reply like
+    // any other. libcurl's error is dropped unread, since it can quote the request.
     const std::optional<CURLcode> result =
         performWhileBlocked(multi.get(), curl, options_.whileBlocked);
     if (result != CURLE_OK || sink.overflowed || sink.unaskedCoding) {

@@ -34,8 +34,9 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // The whole exchange, however steadily a peer trickles: the installer waits no longer.
     std::chrono::seconds totalTimeout{120};
     std::size_t maxReplyBytes = 1024 * 1024;
-    // Called at short intervals while the exchange waits on the network; when it returns false
-    // the exchange is given up at once and counts as a failed transport. Empty: just wait.
+    // Called at short intervals (a few tens of milliseconds at most) on the thread that called
+    // send, while the exchange waits on the network; when it returns false the exchange is given
+    // up at once and counts as a failed transport. Empty: just wait.
     std::function<bool()> whileBlocked{};
   };
 
