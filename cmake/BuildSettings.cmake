@@ -79,3 +79,18 @@ if(BRELM_LOCAL_ENDPOINT)
   endfunction()
   _brelm_add_test_settings()
 endif()
+
+# keychainToolPath is compiled in and by default follows CMAKE_INSTALL_PREFIX as configured; an
+# install elsewhere (cmake --install --prefix) puts the tool where the pane does not look. Said
+# at install time, as its own component so that a test can run it alone.
+cmake_path(SET _tool_built_for NORMALIZE "${keychainToolPath}")
+install(CODE "
+  cmake_path(SET _tool_installed_as NORMALIZE
+             \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/keychain-tool\")
+  if(NOT _tool_installed_as STREQUAL \"${_tool_built_for}\")
+    message(WARNING \"The pane was built to run the keychain tool at ${_tool_built_for} \"
+      \"(the build setting keychainToolPath), but this install puts keychain-tool at \"
+      \"\${_tool_installed_as}. Configure with -DkeychainToolPath=\${_tool_installed_as} \"
+      \"and build again, or install to the prefix the setting names.\")
+  endif()"
+  COMPONENT keychain_tool_path_check)
