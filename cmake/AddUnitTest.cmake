@@ -16,6 +16,12 @@ endfunction()
 if(BRELM_BUILD_TESTS)
   add_test(NAME build_settings_check
            COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettingsTest.cmake")
+  # The scripts' command lines and the packages each purpose installs, with stand-ins for every
+  # command that would change the machine.
+  add_test(NAME scripts_arguments_test
+           COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/arguments_test.sh")
+  add_test(NAME scripts_install_deps_test
+           COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install_deps_test.sh")
   # The install-time check of keychainToolPath, when the setting has the usual PREFIX/bin form.
   set(_tool_tail "/${CMAKE_INSTALL_BINDIR}/keychain-tool")
   string(LENGTH "${_tool_tail}" _tail_length)
