@@ -42,7 +42,9 @@ class EchoOff {
     action.sa_handler = restoreEchoAndDie;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      sigaction(kEndingSignals[i], &action, &previous_[i]);
+      sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+      // A signal ignored (nohup) stays ignored.
+      if (previous_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &action, nullptr);
     }
     termios quiet = saved_;
     quiet.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL);
