@@ -5,7 +5,8 @@
 # records that it ran and fails.
 set -euo pipefail
 
-readonly scripts_dir="$(cd "$(dirname "$0")" && pwd)"
+scripts_dir=$(cd "$(dirname "$0")" && pwd)
+readonly scripts_dir
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/arguments-test.XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
 mkdir "$sandbox/bin"

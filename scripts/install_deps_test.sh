@@ -4,11 +4,13 @@
 # counts as installed, and the packages asked for are recorded, not installed.
 set -euo pipefail
 
-readonly install_deps="$(cd "$(dirname "$0")" && pwd)/install-deps"
+install_deps=$(cd "$(dirname "$0")" && pwd)/install-deps
+readonly install_deps
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/install-deps-test.XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
 mkdir "$sandbox/bin"
 printf '#!/bin/sh\nexit 1\n' >"$sandbox/bin/dpkg-query"
+# shellcheck disable=SC2016  # the stand-in's own $1 and $@
 printf '#!/bin/sh\n[ "$1" = update ] || echo "$@" >>"%s/asked"\n' "$sandbox" >"$sandbox/bin/apt-get"
 printf '#!/bin/sh\nexec "$@"\n' >"$sandbox/bin/sudo"
 chmod +x "$sandbox/bin/"*
