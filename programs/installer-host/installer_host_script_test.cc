@@ -31,7 +31,8 @@ std::unique_ptr<ChildProcess> startDevService() {
   if (!line || line->find("listening on") == std::string::npos) {
     service->signal(SIGTERM);
     service->waitForExit();
-    ADD_FAILURE() << "brelm-dev-service did not start: " << service->errorOutput();
+    ADD_FAILURE() << "brelm-dev-service did not start on port " << endpointPort()
+                  << " (the build setting testEndpointPort): " << service->errorOutput();
   }
   return service;
 }
