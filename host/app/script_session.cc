@@ -120,14 +120,14 @@ void ScriptSession::run(Installer& installer) {
     });
   }
   std::string line;
-  // The session waits for each line: the pane takes in, before that, what ended meanwhile.
-  installer.hostIsIdle();
   while (readLine(line) && handleLine(line)) {
-    installer.hostIsIdle();
   }
 }
 
 bool ScriptSession::readLine(std::string& line) {
+  // The session is about to wait for the next line, a notice's "ok" included: the pane takes in
+  // what has ended meanwhile first.
+  installer_->hostIsIdle();
   if (!std::getline(input_, line)) {
     inputEnded_ = true;
     return false;
