@@ -50,6 +50,14 @@ std::vector<std::string_view> codePoints(std::string_view text) {
   return pieces;
 }
 
+std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    pos += std::max<std::size_t>(sequenceLength(text, pos), 1);
+  }
+  return count;
+}
+
 std::size_t lastCodePointLength(std::string_view text) {
   if (text.empty()) return 0;
   const auto isContinuation = [&](std::size_t pos) {

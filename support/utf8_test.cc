@@ -55,6 +55,7 @@ TEST(Utf8CodePoints, TheLastPieceFoundFromTheEndIsTheLastOneCut) {
   for (const auto& text : texts) {
     // Deleting from the end, piece by piece, meets every cut codePoints makes.
     auto pieces = codePoints(text);
+    EXPECT_EQ(codePointCount(text), pieces.size());
     std::string_view rest = text;
     while (!pieces.empty()) {
       ASSERT_EQ(lastCodePointLength(rest), pieces.back().size()) << testing::PrintToString(text);

@@ -36,8 +36,6 @@ const std::string* stringMember(const json& event, const char* name) {
                                                     : nullptr;
 }
 
-std::size_t codePointCount(const std::string& text) { return support::codePoints(text).size(); }
-
 const char* kEntryFieldIds[] = {"login", "password"};
 
 TextField* entryField(Installer& installer, const json& event, std::optional<std::string>& error) {
@@ -76,7 +74,7 @@ std::optional<std::string> erase(TextField& field, const json& event) {
   if (count == event.end() || !count->is_number_unsigned()) {
     return "\"count\" must be a whole number, 0 or more";
   }
-  if (count->get<std::uint64_t>() > codePointCount(field.stringValue())) {
+  if (count->get<std::uint64_t>() > support::codePointCount(field.stringValue())) {
     return "the field holds fewer characters";
   }
   for (auto n = count->get<std::uint64_t>(); n > 0; --n) field.userDeleteBackward();
@@ -230,7 +228,7 @@ void ScriptSession::answer(const std::optional<std::string>& error) {
       {"step", stepName(installer.step())},
       {"title", installer.stepTitle()},
       {"login", fieldText(installer, "login")},
-      {"passwordLength", codePointCount(fieldText(installer, "password"))},
+      {"passwordLength", support::codePointCount(fieldText(installer, "password"))},
       {"status", status != nullptr ? status->stringValue() : std::string()},
       {"statusChanges", statusChanges_},
       {"continueEnabled", installer.continueEnabled()},
