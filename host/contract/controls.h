@@ -103,7 +103,8 @@ class TextField : public Control {
 
   // The user's edits; each is one change and one call of the delegate. An entry takes no NUL
   // character from the user: an edit whose text holds one is refused, changes nothing and
-  // returns false, so that no front end can make "ali\0ce" out of what reads as "ali".
+  // returns false, so that no front end hands the pane a login that an argument list would cut
+  // short.
   bool userReplaceText(std::string text);
   // Types the text at the end of the field, as a keystroke does.
   bool userInsertText(std::string_view text);
