@@ -1,6 +1,5 @@
 #include "host/app/script_session.h"
 
-#include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
