@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "product_version/product_version.h"
 #include "programs/brelm-dev-service/account_store.h"
 #include "programs/brelm-dev-service/hash_password_command.h"
 #include "programs/brelm-dev-service/service_options.h"
@@ -18,6 +19,10 @@ int run(const Command& command) {
   if (std::holds_alternative<HelpRequested>(command)) {
     std::cout << usageText();
     return 0;
+  }
+  if (std::holds_alternative<VersionRequested>(command)) {
+    std::cout << "brelm-dev-service " << product_version::version << '\n';
+    return std::cout ? 0 : 1;
   }
   if (const auto* hashOptions = std::get_if<HashPasswordOptions>(&command)) {
     std::cout << hashPasswordEntry(*hashOptions, std::cin) << std::endl;
