@@ -1,5 +1,6 @@
 # brelm_add_test(NAME SOURCES... LIBS... [PROPERTIES CTEST_PROPERTIES...]): one GoogleTest binary,
-# each of its tests registered with CTest as NAME.Suite.Test.
+# each of its tests registered with CTest as NAME.Suite.Test. The bundle's texts follow the
+# user's language, so tests run in English whatever the developer's own.
 function(brelm_add_test name)
   if(NOT BRELM_BUILD_TESTS)
     return()
@@ -10,7 +11,7 @@ function(brelm_add_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 300 ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "LANGUAGE=en" ${ARG_PROPERTIES})
 endfunction()
 
 if(BRELM_BUILD_TESTS)

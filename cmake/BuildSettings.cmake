@@ -4,14 +4,15 @@
 # machine.
 #
 # The defaults are placeholders on reserved names; a build for a real service sets all of them.
+include("${CMAKE_CURRENT_LIST_DIR}/BuildSettingPlaceholders.cmake")
 
-set(authEndpointUrl "https://brelm.example.org/drivers/auth"
+set(authEndpointUrl "${BRELM_PLACEHOLDER_authEndpointUrl}"
     CACHE STRING "HTTPS address of the member service's verification endpoint")
-set(helpPageUrl "https://printers.example.org/"
+set(helpPageUrl "${BRELM_PLACEHOLDER_helpPageUrl}"
     CACHE STRING "HTTPS address of the printers help page")
-set(printServerAddress "192.0.2.10"
+set(printServerAddress "${BRELM_PLACEHOLDER_printServerAddress}"
     CACHE STRING "IPv4 address of the print server, in dotted-decimal form")
-set(tokenMultiplier "7919"
+set(tokenMultiplier "${BRELM_PLACEHOLDER_tokenMultiplier}"
     CACHE STRING "Factor of the day of the month in the token header (signed 64-bit integer)")
 set(keychainToolPath "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/keychain-tool"
     CACHE STRING "Absolute path of the keychain command-line tool")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "product_version/product_version.h"
 #include "programs/brelm-dev-service/account_store.h"
 #include "programs/brelm-dev-service/hash_password_command.h"
 #include "programs/brelm-dev-service/service_options.h"
@@ -21,6 +22,10 @@ int run(const Command& command) {
   if (std::holds_alternative<HelpRequested>(command)) {
     std::cout << usageText();
     return 0;
+  }
+  if (std::holds_alternative<VersionRequested>(command)) {
+    std::cout << "brelm-dev-service " << product_version::version << '\n';
+    return std::cout ? 0 : 1;
   }
   if (const auto* hashOptions = std::get_if<HashPasswordOptions>(&command)) {
     // At a terminal the password is typed, unseen; otherwise it comes through a pipe or a file.

@@ -108,6 +108,7 @@ Command parseHashPassword(ArgumentReader& reader) {
 Command parseCommandLine(std::span<const std::string_view> arguments,
                          std::int64_t defaultTokenMultiplier) {
   ArgumentReader reader(arguments);
+  if (arguments.size() == 1 && arguments.front() == "--version") return VersionRequested{};
   if (!reader.done() && arguments.front() == "hash-password") {
     reader.next();
     return parseHashPassword(reader);
@@ -143,6 +144,7 @@ Options:
   --token-multiplier N     factor of the day of the month in the "token" header, a signed
                            64-bit integer (default: the one this build was configured with)
   --help                   show this text
+  --version                show the version (alone)
 
 hash-password prints an entry for the accounts file. At a terminal it asks for the password
 twice, on standard error, without showing what is typed; otherwise it reads standard input

@@ -12,14 +12,17 @@
 
 #include "backends/process_posix_spawn.h"
 #include "backends/workspace_xdg_open.h"
+#include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
 #include "host/terminal/run_installer_window.h"
+#include "product_version/product_version.h"
+#include "programs/installer-host/version_text.h"
 
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] [--script]
-       installer-host --help
+       installer-host --help | --version
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. Without --script
 it opens the installer's window in this terminal; Esc, Ctrl-Q or Ctrl-C quit.
@@ -29,6 +32,7 @@ Options:
                     answer each with one JSON line on standard output (see the README)
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
   --help            show this help and exit
+  --version         show the version and the host of the built-in service endpoint, and exit
 )";
 
 struct Options {
@@ -63,6 +67,11 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << installer_host::versionText(product_version::version,
+                                               build_settings::authEndpointUrl);
       return 0;
     }
     if (arg == "--script") {
