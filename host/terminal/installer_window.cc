@@ -265,6 +265,11 @@ void InstallerWindow::discardInputTypedMeanwhile() {
   }
 }
 
+void InstallerWindow::onKeyDown(finalcut::FKeyEvent* event) {
+  // Taken here, the key goes no further up, where the keyboard would be handed to the focus.
+  if (discardingQueuedKeys_) event->accept();
+}
+
 void InstallerWindow::onKeyPress(finalcut::FKeyEvent* event) {
   const auto key = event->key();
   if (discardingQueuedKeys_) {

@@ -29,6 +29,7 @@ class InstallerWindow final : public finalcut::FDialog {
 
  private:
   void adjustSize() override;
+  void onKeyDown(finalcut::FKeyEvent* event) override;
   void onKeyPress(finalcut::FKeyEvent* event) override;
   void onClose(finalcut::FCloseEvent* event) override;
   // The window fills the terminal: no moving, resizing or zooming with the mouse.

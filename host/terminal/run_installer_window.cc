@@ -11,21 +11,11 @@
 #include "host/terminal/installer_window.h"
 #include "host/terminal/notice_dialog.h"
 #include "host/terminal/quit_signals.h"
+#include "host/terminal/terminal_application.h"
 #include "host/terminal/utf8_locale.h"
 
 namespace host::terminal {
 namespace {
-
-// Looks at the quit signals on every turn of the event loop.
-class TerminalApplication final : public finalcut::FApplication {
- public:
-  using finalcut::FApplication::FApplication;
-
- private:
-  void processExternalUserEvent() override {
-    if (QuitSignals::pending() != 0) finalcut::FApplication::exit(128 + QuitSignals::pending());
-  }
-};
 
 std::string capability(const char* value) { return value != nullptr ? value : ""; }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "build_settings/build_settings.h"
@@ -184,6 +185,90 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
   EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+}
+
+// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
+std::string entryBeside(TmuxSession& window, const std::string& caption) {
+  const auto screen = window.screen();
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(caption);
+    if (at == std::string::npos) continue;
+    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+    return entry;
+  }
+  return "(no " + caption + ")";
+}
+
+std::string bullets(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u2022";
+  return text;
+}
+
+// Keys that reach the program in one read, as auto-typing tools and fast typists give them: each
+// takes effect in the order it came, focus changes included.
+struct BurstCase {
+  const char* name;
+  std::vector<std::string> before;  // typed key by key first
+  std::vector<std::string> burst;   // "{click password}" stands for a click on the password field
+  const char* login;
+  int passwordLength;
+};
+
+void PrintTo(const BurstCase& burst, std::ostream* out) { *out << burst.name; }
+
+class ABurstOfInput : public testing::TestWithParam<BurstCase> {};
+
+TEST_P(ABurstOfInput, TakesEffectInOrder) {
+  const auto& burst = GetParam();
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("BRELM login:"));
+  for (const auto& key : burst.before) window->press({key});
+  std::vector<std::string> keys;
+  for (const auto& key : burst.burst) {
+    if (key != "{click password}") {
+      keys.push_back(key);
+      continue;
+    }
+    const auto caption = window->locate("Password:");
+    ASSERT_TRUE(caption.has_value());
+    keys.push_back(TmuxSession::mouseClick(caption->column + 18, caption->row));
+  }
+  window->pressTogether(keys);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), burst.login) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "Password:"), bullets(burst.passwordLength)) << window->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAhead, ABurstOfInput,
+    testing::Values(
+        BurstCase{"TabBetweenTheEntries", {}, {"abc", "Tab", "xyz"}, "abc", 3},
+        BurstCase{"LongEntriesAndTab",
+                  {},
+                  {"jean.dupont.lefebvre", "Tab", "correct horse battery"},
+                  "jean.dupont.lefebvre",
+                  21},
+        BurstCase{"ShiftTabBack", {}, {"alice", "Tab", "pw", "BTab", "x"}, "alicex", 2},
+        BurstCase{"TabThereAndBackTwice", {"a"}, {"Tab", "1", "BTab", "b", "Tab", "2"}, "ab", 2},
+        BurstCase{"AClickThenText", {}, {"{click password}", "secret"}, "", 6},
+        BurstCase{"TextAClickThenText", {}, {"bob", "{click password}", "pw"}, "bob", 2}),
+    [](const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
+
+TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("BRELM login:"));
+  window->pressTogether({"alice", "Tab", "wonderland", "Enter"});
+  EXPECT_TRUE(window->waitFor("\u25BA Summary", 10s)) << window->screen();
+  EXPECT_EQ(window->screen().find("wonderland"), std::string::npos) << "the password showed";
 }
 
 TEST(InstallerHostTerminal, UnicodeEntriesWorkUnderANonUtf8Locale) {
