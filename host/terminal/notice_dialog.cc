@@ -93,7 +93,7 @@ void NoticeDialog::onKeyPress(finalcut::FKeyEvent* event) {
   const auto key = event->key();
   if (key == finalcut::FKey::Ctrl_c || key == finalcut::FKey::Ctrl_q) {
     event->accept();
-    finalcut::FApplication::exit(EXIT_SUCCESS);
+    finalcut::FApplication::exit(EXIT_FAILURE);  // notices come before the summary
     return;
   }
   if (key == finalcut::FKey::Escape || key == finalcut::FKey::Escape_mintty) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "host/app/installer.h"
@@ -45,9 +46,11 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
         2);
   }
   NoticePresenter notices;
-  Installer installer(workspace, notices);
+  // Ended before the process ends, on every way out but a signal during an exchange: the pane
+  // then waits for the keychain runs it started.
+  auto installer = std::make_unique<Installer>(workspace, notices);
   try {
-    installer.loadPane(bundle);
+    installer->loadPane(bundle);
   } catch (const std::exception& failure) {
     return error(failure.what(), 1);
   }
@@ -69,11 +72,14 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
     if (finalcut::FApplication::isQuit()) return 1;  // the toolkit says why as it ends
     QuitSignals::install(terminalResetSequence(), original);
 
-    InstallerWindow window(&application, installer);
+    InstallerWindow window(&application, *installer);
     finalcut::FWidget::setMainWidget(&window);
+    installer->setWhileBlocked([&window] { return window.whileBlocked(); });
     window.show();
     status = application.exec();
+    installer->setWhileBlocked({});
   }
+  installer.reset();
   QuitSignals::raisePending();
   return status;
 }

@@ -24,7 +24,7 @@ using testing_support::TmuxSession;
 
 constexpr const char* kRefused = "BRELM error: Invalid login or password";
 constexpr const char* kIntroductionText = "Welcome. This installer sets up printing";
-constexpr const char* kSummaryText = "The installation is complete.";
+constexpr const char* kSummaryText = "Your BRELM account was verified.";
 constexpr const char* kEmailRefused = "BRELM Login can't be an email.";
 
 int endpointPort() {
@@ -166,7 +166,7 @@ TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
   EXPECT_EQ(window->paneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
-TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
+TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   DevService service(endpointPort());
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
@@ -179,13 +179,45 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
   EXPECT_TRUE(window->waitFor(kSummaryText));
-  EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  auto screen = window->screen();
+  EXPECT_EQ(screen.find("complete"), std::string::npos) << "only what is known: " << screen;
+  EXPECT_EQ(screen.find("Continue"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Close"), std::string::npos) << screen;
 
-  window->press({"Enter"});  // the focus is on Go Back, the one live button
+  window->press({"BTab", "Enter"});  // from Close to Go Back
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
   EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
+  window->press({"Enter"});  // the focus is on Close
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
 }
+
+struct SummaryExit {
+  const char* name;
+  const char* key;
+};
+
+class ClosingFromTheSummary : public testing::TestWithParam<SummaryExit> {};
+
+TEST_P(ClosingFromTheSummary, ExitsZero) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor(kSummaryText)) << window->screen();
+  window->press({GetParam().key});
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, ClosingFromTheSummary,
+                         testing::Values(SummaryExit{"Hotkey", "M-l"}, SummaryExit{"CtrlQ", "C-q"},
+                                         SummaryExit{"Escape", "Escape"}),
+                         [](const testing::TestParamInfo<SummaryExit>& info) {
+                           return info.param.name;
+                         });
 
 // The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
 std::string entryBeside(TmuxSession& window, const std::string& caption) {
@@ -392,7 +424,7 @@ TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
   window->resize(70, 24);
   EXPECT_TRUE(window->waitFor("Enlarge it")) << window->screen();
   window->press({"C-q"});
-  EXPECT_EQ(window->exitStatus(), "0");
+  EXPECT_EQ(window->exitStatus(), "1") << "quit before the summary";
 }
 
 struct QuitCase {
@@ -434,9 +466,9 @@ TEST_P(QuittingRestoresTheTerminal, Quits) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, QuittingRestoresTheTerminal,
-    testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "0"},
-                    QuitCase{"CtrlC", "C-c", nullptr, 0, "0"},
-                    QuitCase{"EscapeThenQuit", "Escape", "Quit the installer?", 0, "0"},
+    testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "1"},
+                    QuitCase{"CtrlC", "C-c", nullptr, 0, "1"},
+                    QuitCase{"EscapeThenQuit", "Escape", "Quit the installer?", 0, "1"},
                     QuitCase{"Sigterm", nullptr, nullptr, SIGTERM, "143"},
                     QuitCase{"Sighup", nullptr, nullptr, SIGHUP, "129"}),
     [](const testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
@@ -452,6 +484,74 @@ TEST(InstallerHostTerminal, EscapeAsksAndCancelStays) {
   window->press({"Enter"});
   EXPECT_TRUE(window->waitFor("\u25BA BRELM Account"));
 }
+
+// The exit check of the stalling pane holds the window as a silent server would, until the file
+// its login names exists.
+class WaitingForTheService : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stallXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    window_ = std::make_unique<TmuxSession>(
+        std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE},
+        TmuxSession::Options{});
+    ASSERT_TRUE(window_->waitFor(kIntroductionText)) << window_->screen();
+    window_->press({"Enter"});
+    ASSERT_TRUE(window_->waitFor("BRELM login:")) << window_->screen();
+    window_->type(answer());
+    window_->press({"Enter"});
+    ASSERT_TRUE(window_->waitFor("Loading...")) << window_->screen();
+  }
+  void TearDown() override {
+    window_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string answer() const { return (folder_ / "go").string(); }
+  void serverAnswers() const { std::ofstream(answer()).flush(); }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<TmuxSession> window_;
+};
+
+TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
+  window_->typeAhead("xyz\tabc");
+  window_->resize(70, 24);
+  EXPECT_TRUE(window_->waitFor("Enlarge it", 10s)) << window_->screen();
+  window_->resize(100, 30);
+  EXPECT_TRUE(window_->waitForAbsence("Enlarge it", 10s)) << window_->screen();
+  EXPECT_NE(window_->screen().find("Loading..."), std::string::npos) << window_->screen();
+  window_->typeAhead("\x1b");  // Esc asks nothing while the exchange runs
+  serverAnswers();
+  ASSERT_TRUE(window_->waitFor("Answered after")) << window_->screen();
+  std::this_thread::sleep_for(700ms);
+  const auto screen = window_->screen();
+  EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
+  EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
+  EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u25BA Stalling Account"), std::string::npos) << screen;
+}
+
+class AQuitKeyWhileWaiting : public WaitingForTheService,
+                             public testing::WithParamInterface<const char*> {};
+
+TEST_P(AQuitKeyWhileWaiting, EndsTheInstallerAtOnceWithNoVerdictShown) {
+  window_->typeAhead(std::string("ab") + GetParam() + "cd");
+  std::optional<std::string> status;
+  for (int i = 0; i < 200 && !status; ++i) {
+    EXPECT_EQ(window_->screen().find("Unexcepted error"), std::string::npos);
+    status = window_->exitStatus(20ms);
+  }
+  EXPECT_EQ(status, "1") << window_->screen();
+  EXPECT_EQ(window_->settingsAfter(), window_->settingsBefore());
+  EXPECT_EQ(window_->paneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndCtrlQ, AQuitKeyWhileWaiting, testing::Values("\x03", "\x11"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return info.param[0] == '\x03' ? "CtrlC" : "CtrlQ";
+                         });
 
 TEST(InstallerHostTerminal, WithoutATerminalItPointsToTheAutomationMode) {
   ChildProcess program({INSTALLER_HOST_PROGRAM});
