@@ -60,7 +60,7 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setTitlebarButtonVisibility(false);
 
   const std::vector<finalcut::FString> titles = {
-      Installer::kIntroductionTitle, toFString(installer.paneTitle()), Installer::kSummaryTitle};
+      Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
   for (const auto& title : titles) {
     needs_.stepTitleColumns = std::max(needs_.stepTitleColumns, int(columns(title)));
   }
@@ -79,9 +79,16 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
 
   PaneViewWidgets::Hooks hooks;
   hooks.userActed = [this] { refresh(); };
-  hooks.programChanged = [this] { flushToTerminal(); };
+  hooks.programChanged = [this] {
+    if (paneWidgets_->needsPlacing()) {  // a label's text grew or shrank
+      clearArea();                       // what moves leaves nothing behind
+      arrange();
+    }
+    flushToTerminal();
+  };
   hooks.entryActivated = [this](finalcut::FWidget& entry) { onEntryActivated(entry); };
-  paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), std::move(hooks));
+  paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), viewSize.height,
+                                                   std::move(hooks));
 }
 
 void InstallerWindow::show() {
@@ -150,6 +157,7 @@ void InstallerWindow::arrange() {
   if (!paneWidgets_) return;  // the toolkit adjusts sizes while the window is being built
   const int width = int(getClientWidth());
   const int height = int(getClientHeight());
+  needs_.viewHeight = paneWidgets_->height();
   layout_ = layoutWindow(width, height, needs_);
   arranged_ = true;
   if (!layout_.fits) {
@@ -213,7 +221,7 @@ void InstallerWindow::refresh() {
   shownStep_ = step;
 
   stepList_.setCurrent(stepIndex(step));
-  stepTitle_.setText(toFString(installer_.stepTitle()));
+  stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
     stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
   } else if (step == InstallerStep::summary) {

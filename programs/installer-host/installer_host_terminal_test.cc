@@ -509,7 +509,11 @@ class WaitingForTheService : public testing::Test {
   }
 
   std::string answer() const { return (folder_ / "go").string(); }
-  void serverAnswers() const { std::ofstream(answer()).flush(); }
+  void serverAnswers(const std::string& refusal = "") const {
+    const auto part = answer() + ".part";
+    std::ofstream(part, std::ios::binary) << refusal;
+    std::filesystem::rename(part, answer());
+  }
 
   std::filesystem::path folder_;
   std::unique_ptr<TmuxSession> window_;
@@ -531,6 +535,45 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
   EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u25BA Stalling Account"), std::string::npos) << screen;
+}
+
+TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
+  serverAnswers("BRELM error: \x1b[2J\x1b[5;31mblinking red\x1b[0m\r\nforged line\x07");
+  ASSERT_TRUE(window_->waitFor("\u241B[5;31mblinking red")) << window_->screen();
+  const auto screen = window_->screen();
+  EXPECT_NE(screen.find("BRELM error: \u241B[2J\u241B[5;31mblinking red\u241B[0m\u240D\u240Aforged "
+                        "line\u2407"),
+            std::string::npos)
+      << screen;
+  for (const char* intact : {"BRELM Printers Installer", "\u25BA Stalling Account",
+                             "BRELM login:", "Need help? Open the printers help page", "Go Back"}) {
+    EXPECT_NE(screen.find(intact), std::string::npos) << intact << " is gone:\n" << screen;
+  }
+  const std::regex blink(R"(\x1b\[(?:[0-9]+;)*5(?:;[0-9]+)*m)");
+  EXPECT_FALSE(std::regex_search(window_->styledScreen(), blink)) << window_->styledScreen();
+}
+
+TEST_F(WaitingForTheService, ALongRefusalIsWrappedWholeAboveWhatFollows) {
+  std::string refusal = "BRELM error:";
+  for (int i = 1; i <= 40; ++i)
+    refusal += " mot" + std::to_string(i) + (i % 7 == 0 ? "\u00e9" : "");
+  serverAnswers(refusal);
+  ASSERT_TRUE(window_->waitFor("mot40")) << window_->screen();
+  const auto screen = window_->screen();
+  for (int i = 1; i <= 40; ++i) {
+    const auto word =
+        " mot" + std::to_string(i) + (i % 7 == 0 ? "\u00e9" : "") + (i < 40 ? " " : "");
+    const auto at = screen.find(word);
+    const auto atLineEnd = screen.find(word.substr(0, word.size() - 1) + "\n");
+    EXPECT_TRUE(at != std::string::npos || atLineEnd != std::string::npos) << word << "\n"
+                                                                           << screen;
+  }
+  const auto help = window_->locate("Need help?");
+  const auto last = window_->locate("mot40");
+  ASSERT_TRUE(help && last) << screen;
+  EXPECT_GT(help->row, last->row) << "the help link was pushed down, not overwritten:\n" << screen;
+  EXPECT_EQ(screen.find("Need help?"), screen.rfind("Need help?")) << "left behind:\n" << screen;
+  EXPECT_NE(screen.find("Go Back"), std::string::npos) << screen;
 }
 
 class AQuitKeyWhileWaiting : public WaitingForTheService,

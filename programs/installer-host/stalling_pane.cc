@@ -1,9 +1,12 @@
 // A pane bundle for the terminal window's tests, standing in for the BRELM pane while its exit
 // check waits on a silent server: the check holds the host's main thread and calls the host's
 // whileBlocked hook every 20 ms, as the transport does, until the file the login names exists
-// (the server answers) or the hook says the user has quit (the transport gives up).
+// (the server answers: the file's text, if any, is the refusal shown) or the hook says the user
+// has quit (the transport gives up).
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -35,7 +38,9 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
       }
       std::this_thread::sleep_for(20ms);
     }
-    show("Answered after " + std::to_string(calls) + " waits");
+    std::ifstream in(release, std::ios::binary);
+    const std::string refusal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    show(refusal.empty() ? "Answered after " + std::to_string(calls) + " waits" : refusal);
     return false;
   }
 
