@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -168,6 +169,22 @@ std::optional<platform::StartedProcess> PosixSpawnLauncher::start(
 void PosixSpawnLauncher::waitForExit(const platform::StartedProcess& process) {
   int status = 0;
   while (::waitpid(static_cast<pid_t>(process.id), &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// waitpid has no time-out: it is asked again and again without blocking, every few
+// milliseconds, so that no signal handler or descriptor of the caller's is involved.
+std::optional<int> PosixSpawnLauncher::exitStatusWithin(const platform::StartedProcess& process,
+                                                        std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = ::waitpid(static_cast<pid_t>(process.id), &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    if (reaped < 0) return std::nullopt;  // not ours (any more): nothing to tell
+    if (reaped > 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

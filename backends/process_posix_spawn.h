@@ -17,6 +17,8 @@ class PosixSpawnLauncher final : public platform::ProcessLauncher {
       std::optional<std::string_view> standardInput) override;
 
   void waitForExit(const platform::StartedProcess& process) override;
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override;
 };
 
 }  // namespace backends

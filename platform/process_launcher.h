@@ -3,6 +3,7 @@
 // Interface only; backends/process_posix_spawn is the real one, tests use in-memory ones.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,14 @@ class ProcessLauncher {
 
   // Blocks until the process has ended, then lets the system forget it.
   virtual void waitForExit(const StartedProcess& process) = 0;
+
+  // Waits at most `timeout` for the process to end. Its exit status once it has ended, and it is
+  // then forgotten as by waitForExit (128 + the signal's number when a signal ended it); nothing
+  // while it is still going, or from a launcher that cannot tell.
+  virtual std::optional<int> exitStatusWithin(const StartedProcess& /*process*/,
+                                              std::chrono::milliseconds /*timeout*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace platform

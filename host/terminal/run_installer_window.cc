@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/installer_window.h"
@@ -46,9 +47,10 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
         2);
   }
   NoticePresenter notices;
+  FallbackWorkspace shownWorkspace(workspace, notices);
   // Ended before the process ends, on every way out but a signal during an exchange: the pane
   // then waits for the keychain runs it started.
-  auto installer = std::make_unique<Installer>(workspace, notices);
+  auto installer = std::make_unique<Installer>(shownWorkspace, notices);
   try {
     installer->loadPane(bundle);
   } catch (const std::exception& failure) {

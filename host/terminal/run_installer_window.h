@@ -13,6 +13,7 @@ namespace host::terminal {
 // 2 without a terminal; says why on standard error. The terminal is put back as it was on every
 // way out, and the pane is ended (waiting for the keychain runs it started) before this returns;
 // a quit signal ends the process as that signal would.
+// An address the workspace cannot open is shown in a notice.
 int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace);
 
 }  // namespace host::terminal

@@ -348,6 +348,8 @@ class HelpLink : public testing::Test {
     folder_ = pattern;
     std::ofstream(folder_ / "browser") << "#!/bin/sh\necho \"$1\" >> '" << log().string() << "'\n";
     std::filesystem::permissions(folder_ / "browser", std::filesystem::perms::owner_all);
+    std::ofstream(folder_ / "no-browser") << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(folder_ / "no-browser", std::filesystem::perms::owner_all);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -384,6 +386,31 @@ TEST_F(HelpLink, OpensThePrintersHelpPageOnEnterAndOnAClick) {
   window->click(link->column + 3, link->row);
   EXPECT_TRUE(eventuallyOpened(2));
   EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos);
+}
+
+TEST_F(HelpLink, WhenNothingCanOpenThePageItsAddressIsShownUntilDismissed) {
+  TmuxSession::Options options;
+  options.environment = {"BROWSER=" + (folder_ / "no-browser").string(), "DISPLAY="};
+  auto window = openWindow(options);
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Need help?"));
+  window->type("alice");
+  window->press({"Tab", "Tab", "Enter"});
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find(std::string(build_settings::helpPageUrl)), std::string::npos)
+      << window->screen();
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "alice");
+
+  const auto link = window->locate("Need help?");
+  ASSERT_TRUE(link.has_value());
+  window->click(link->column + 3, link->row);
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << "each click says so";
+  window->press({"Escape"});
+  EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
 }
 
 TEST(InstallerHostTerminal, TheMousePressesButtons) {
