@@ -289,7 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
         BurstCase{"ShiftTabBack", {}, {"alice", "Tab", "pw", "BTab", "x"}, "alicex", 2},
         BurstCase{"TabThereAndBackTwice", {"a"}, {"Tab", "1", "BTab", "b", "Tab", "2"}, "ab", 2},
         BurstCase{"AClickThenText", {}, {"{click password}", "secret"}, "", 6},
-        BurstCase{"TextAClickThenText", {}, {"bob", "{click password}", "pw"}, "bob", 2}),
+        BurstCase{"TextAClickThenText", {}, {"bob", "{click password}", "pw"}, "bob", 2},
+        // C1 controls (here CSI, U+009B) never make text: they could drive the terminal.
+        BurstCase{"ControlsStayOut",
+                  {},
+                  {"al\xC2\x9B"
+                   "31mice",
+                   "Tab", "p\xC2\x9Bw"},
+                  "al31mice",
+                  2}),
     [](const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
 
 TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
@@ -621,6 +629,41 @@ TEST_P(AQuitKeyWhileWaiting, EndsTheInstallerAtOnceWithNoVerdictShown) {
 INSTANTIATE_TEST_SUITE_P(CtrlCAndCtrlQ, AQuitKeyWhileWaiting, testing::Values("\x03", "\x11"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return info.param[0] == '\x03' ? "CtrlC" : "CtrlQ";
+                         });
+
+// The pane is ended before the process exits, on every way out but a signal during an exchange:
+// so it can wait for the keychain runs it started. The stalling pane leaves a file as it ends.
+class EndingThePane : public testing::TestWithParam<QuitCase> {};
+
+TEST_P(EndingThePane, ComesBeforeTheProcessExits) {
+  const auto& quit = GetParam();
+  char pattern[] = "/tmp/endXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  {
+    TmuxSession window({INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE}, {});
+    ASSERT_TRUE(window.waitFor(kIntroductionText)) << window.screen();
+    window.press({"Enter"});
+    ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+    window.type((folder / "login").string());
+    if (quit.key != nullptr) window.press({quit.key});
+    if (quit.signal != 0) {
+      const auto pid = window.programPid();
+      ASSERT_TRUE(pid.has_value());
+      kill(*pid, quit.signal);
+    }
+    ASSERT_EQ(window.exitStatus(), quit.status) << window.screen();
+    EXPECT_TRUE(std::filesystem::exists(folder / "login.ended")) << "the pane was never ended";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingThePane,
+                         testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "1"},
+                                         QuitCase{"Sigterm", nullptr, nullptr, SIGTERM, "143"},
+                                         QuitCase{"Sighup", nullptr, nullptr, SIGHUP, "129"}),
+                         [](const testing::TestParamInfo<QuitCase>& info) {
+                           return info.param.name;
                          });
 
 TEST(InstallerHostTerminal, WithoutATerminalItPointsToTheAutomationMode) {

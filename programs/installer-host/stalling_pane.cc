@@ -2,7 +2,8 @@
 // check waits on a silent server: the check holds the host's main thread and calls the host's
 // whileBlocked hook every 20 ms, as the transport does, until the file the login names exists
 // (the server answers: the file's text, if any, is the refusal shown) or the hook says the user
-// has quit (the transport gives up).
+// has quit (the transport gives up). When the pane is deleted it leaves a file beside that one,
+// named as it with ".ended" added, so that a test can tell the host ended it before exiting.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,9 @@ using namespace std::chrono_literals;
 class StallingPane final : public host::InstallerPane, public host::TextFieldDelegate {
  public:
   using InstallerPane::InstallerPane;
+  ~StallingPane() override {
+    if (!loginText_.empty()) std::ofstream(loginText_ + ".ended").flush();
+  }
 
   std::string title() const override { return "Stalling Account"; }
   void didEnterPane(host::InstallerSectionDirection) override { setNextEnabled(true); }
@@ -54,7 +58,10 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     return [](host::Control&) {};
   }
   host::TextFieldDelegate* textFieldDelegate() override { return this; }
-  void controlTextDidChange(const host::Notification&) override {}
+  void controlTextDidChange(const host::Notification& notification) override {
+    const auto login = login_.lock();
+    if (login && notification.object == login.get()) loginText_ = login->stringValue();
+  }
 
  private:
   void show(std::string text) {
@@ -63,6 +70,7 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
 
   std::weak_ptr<host::TextField> login_;
   std::weak_ptr<host::TextField> status_;
+  std::string loginText_;  // the view is gone by the time the pane is deleted
 };
 
 }  // namespace
