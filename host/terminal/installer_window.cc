@@ -228,8 +228,11 @@ void InstallerWindow::refresh() {
     stepText_.setText(joinLines(wrapWords(kSummaryText, layout_.view.width)));
   }
   paneWidgets_->updateLinks();
-  const bool backEnabled = installer_.backEnabled();
-  const bool continueEnabled = installer_.continueEnabled();
+  // A button not shown takes no hotkey either (a plain letter presses a button when the focus
+  // is on none of the entries).
+  const bool backEnabled = fits && installer_.backEnabled();
+  const bool continueEnabled = fits && installer_.continueEnabled();
+  const bool closeEnabled = fits && onSummary;
 
   // What is to be seen is shown, then the focus moves, and only then the rest is hidden or
   // disabled: the toolkit would hand the focus of a widget being hidden on by itself, and a
@@ -250,10 +253,12 @@ void InstallerWindow::refresh() {
 
   if (backEnabled) backButton_.setEnable(true);
   if (continueEnabled) continueButton_.setEnable(true);
+  if (closeEnabled) closeButton_.setEnable(true);
 
   auto* focused = getFocusWidget();
   const bool focusGoesOff = (focused == &backButton_ && !backEnabled) ||
-                            (focused == &continueButton_ && !continueEnabled);
+                            (focused == &continueButton_ && !continueEnabled) ||
+                            (focused == &closeButton_ && !closeEnabled);
   if (!fits) {
     moveFocusTo(this);
   } else if (stepChanged || focusGoesOff || focused == nullptr || focused == this ||
@@ -263,6 +268,7 @@ void InstallerWindow::refresh() {
 
   if (!backEnabled) backButton_.setEnable(false);
   if (!continueEnabled) continueButton_.setEnable(false);
+  if (!closeEnabled) closeButton_.setEnable(false);
   for (const auto& [widget, shown] : visibility) {
     if (!shown && !widget->isHidden()) widget->hide();
   }

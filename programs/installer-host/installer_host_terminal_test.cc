@@ -453,8 +453,11 @@ TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
   auto window = openWindow(options);
   ASSERT_TRUE(window->waitFor("Enlarge it")) << window->screen();
   EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 20"), std::string::npos);
+  window->press({"l", "c", "M-c", "g"});  // the hidden buttons' hotkeys press nothing
+  EXPECT_EQ(window->exitStatus(300ms), std::nullopt) << "still running";
   window->resize(80, 24);
   ASSERT_TRUE(window->waitFor(kIntroductionText)) << window->screen();
+  EXPECT_NE(window->screen().find("\u25BA Introduction"), std::string::npos) << window->screen();
   EXPECT_EQ(window->screen().find("Enlarge it"), std::string::npos);
   window->resize(70, 24);
   EXPECT_TRUE(window->waitFor("Enlarge it")) << window->screen();
