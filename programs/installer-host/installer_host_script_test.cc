@@ -1,5 +1,5 @@
-// The installed shape of the system: installer-host in its automation mode, loading the built
-// bundle, against brelm-dev-service on the build's endpoint.
+// The installed shape of the system: installer-host in its automation mode, loading the tests'
+// copy of the built bundle, against brelm-dev-service on that copy's endpoint.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -31,16 +31,17 @@ std::unique_ptr<ChildProcess> startDevService() {
   if (!line || line->find("listening on") == std::string::npos) {
     service->signal(SIGTERM);
     service->waitForExit();
-    ADD_FAILURE() << "brelm-dev-service did not start: " << service->errorOutput();
+    ADD_FAILURE() << "brelm-dev-service did not start on port " << endpointPort()
+                  << " (the build setting testEndpointPort): " << service->errorOutput();
   }
   return service;
 }
 
-// One installer-host --script run: send events, read one answer each.
+// One installer-host --script run on the tests' bundle: send events, read one answer each.
 class Installer {
  public:
   explicit Installer(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script"});
+    args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
     process_ = std::make_unique<ChildProcess>(args);
   }
 
@@ -158,6 +159,17 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   installer.press("quit");
   EXPECT_EQ(installer.process().readLine(std::chrono::seconds(5)), std::nullopt);
   EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+TEST(InstallerHostCommandLine, LoadsTheBuiltPaneWhenNoneIsNamed) {
+  ChildProcess program({INSTALLER_HOST_PROGRAM, "--script"});
+  ASSERT_TRUE(program.writeInput(R"({"do":"continue"})"
+                                 "\n"));
+  const auto answer = program.readLine();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(json::parse(*answer)["title"], "BRELM Account");
+  program.closeInput();
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {

@@ -1,5 +1,6 @@
-// installer-host's window as a person meets it: the real program in a terminal (tmux), keys typed
-// into it and the screen read back, against brelm-dev-service on the build's endpoint.
+// installer-host's window as a person meets it: the real program in a terminal (tmux) with the
+// tests' copy of the bundle, keys typed into it and the screen read back, against
+// brelm-dev-service on that copy's endpoint.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -61,7 +62,8 @@ struct DevService {
 };
 
 std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
-  return std::make_unique<TmuxSession>(std::vector<std::string>{INSTALLER_HOST_PROGRAM}, options);
+  return std::make_unique<TmuxSession>(
+      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE}, options);
 }
 
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all

@@ -11,14 +11,17 @@
 
 #include "backends/process_posix_spawn.h"
 #include "backends/workspace_xdg_open.h"
+#include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
 #include "host/terminal/run_installer_window.h"
+#include "product_version/product_version.h"
+#include "programs/installer-host/version_text.h"
 
 namespace {
 
 constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] [--script]
-       installer-host --help
+       installer-host --help | --version
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. Without --script
 it opens the installer's window in this terminal; Esc, Ctrl-Q or Ctrl-C quit.
@@ -28,6 +31,7 @@ Options:
                     answer each with one JSON line on standard output (see the README)
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
   --help            show this help and exit
+  --version         show the version and the host of the built-in service endpoint, and exit
 
 Exit status: 0 when the installer is closed from its summary (Close, Ctrl-Q or Esc there),
 1 when it is quit before or cannot start, 2 for a wrong argument or no terminal. The automation
@@ -60,6 +64,11 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << installer_host::versionText(product_version::version,
+                                               build_settings::authEndpointUrl);
       return 0;
     }
     if (arg == "--script") {

@@ -34,6 +34,11 @@ std::string position(std::size_t index) { return "argument " + std::to_string(in
 std::variant<Invocation, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return error("no sub-command given");
   if (arguments[0] == "--help" || arguments[0] == "-h") return Invocation{};
+  if (arguments[0] == "--version") {
+    Invocation version;
+    version.command = Command::version;
+    return version;
+  }
 
   const auto subCommand =
       std::find_if(subCommands().begin(), subCommands().end(),
@@ -111,7 +116,7 @@ std::string usageText() {
   return R"(Usage: keychain-tool delete-internet-password -l LABEL
        keychain-tool add-internet-password -a ACCOUNT [-D KIND] [-T APP]... -l LABEL -s SERVER -w
        keychain-tool find-internet-password -l LABEL [-w]
-       keychain-tool --help
+       keychain-tool --help | --version
 
 Works on the internet passwords of the default collection of the session's Secret Service.
 

@@ -44,7 +44,8 @@ void print(const std::vector<FoundItem>& items, bool passwordOnly) {
 ExitStatus run(const Invocation& invocation) {
   switch (invocation.command) {
     case Command::help:
-      // The caller prints the help; nothing to do with the keychain.
+    case Command::version:
+      // The caller prints these; nothing to do with the keychain.
       return kSuccess;
     case Command::deleteInternetPassword: {
       SecretServiceKeychain keychain;

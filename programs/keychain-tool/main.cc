@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "product_version/product_version.h"
 #include "programs/keychain-tool/command_line.h"
 #include "programs/keychain-tool/commands.h"
 
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
   const auto& invocation = std::get<Invocation>(parsed);
   if (invocation.command == Command::help) {
     std::fputs(usageText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kSuccess : kFailure;
+  }
+  if (invocation.command == Command::version) {
+    std::printf("keychain-tool %.*s\n", static_cast<int>(product_version::version.size()),
+                product_version::version.data());
     return std::fflush(stdout) == 0 ? kSuccess : kFailure;
   }
   return execute(invocation);
