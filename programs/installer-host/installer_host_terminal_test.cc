@@ -168,6 +168,28 @@ TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
   EXPECT_EQ(window->paneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
+TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAndCtrlQQuits) {
+  DevService service(0);
+  HeldRelay relay(endpointPort(), service.port);  // never released: the server stays silent
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wrong");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Loading..."));
+  window->resize(70, 24);
+  EXPECT_TRUE(window->waitFor("Enlarge it", 10s)) << window->screen();
+  window->resize(100, 30);
+  EXPECT_TRUE(window->waitFor("Loading...", 10s)) << window->screen();
+  window->typeAhead("\x11");
+  std::optional<std::string> status;
+  for (int i = 0; i < 200 && !status; ++i) {
+    EXPECT_EQ(window->screen().find("Unexcepted error"), std::string::npos) << "no verdict came";
+    status = window->exitStatus(20ms);
+  }
+  EXPECT_EQ(status, "1") << window->screen();
+  EXPECT_EQ(window->settingsAfter(), window->settingsBefore());
+}
+
 TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   DevService service(endpointPort());
   auto window = openWindow();
