@@ -115,14 +115,35 @@ UniqueFd pipeHolding(std::string_view bytes) {
 // short, as another account or another file.
 bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
-// Reaps the process if it has ended; true then. A process that is not our child (any more) has
-// been reaped already, by whoever took it.
-bool reapIfEnded(pid_t pid) {
+// A process that is not our child (any more) has been reaped already, by whoever took it: it has
+// ended as far as we can tell, with no status to give.
+constexpr int kReapedElsewhere = -1;
+
+// Reaps the process if it has ended: its exit status then (128 + the signal's number when a signal
+// ended it), or kReapedElsewhere; nothing while it is still going.
+std::optional<int> reapIfEnded(pid_t pid) {
   for (;;) {
     int status = 0;
     const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
     if (reaped < 0 && errno == EINTR) continue;
-    return reaped != 0;
+    if (reaped < 0) return kReapedElsewhere;
+    if (reaped == 0) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+}
+
+// Looks again and again, at first often and then every 20 ms: waitpid has no time-out, and this
+// way neither a signal handler nor a descriptor of the caller's is involved.
+std::optional<int> reapWithin(pid_t pid, std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + timeout;
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    if (const auto status = reapIfEnded(pid)) return status;
+    const auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
   }
 }
 
@@ -191,21 +212,15 @@ void PosixSpawnLauncher::waitForExit(const platform::StartedProcess& process) {
   }
 }
 
-// Looks again and again, at first often and then every 20 ms: waitpid has no time-out, and this
-// way neither a signal handler nor a descriptor of the caller's is involved.
 bool PosixSpawnLauncher::waitForExitWithin(const platform::StartedProcess& process,
                                            std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const auto pid = static_cast<pid_t>(process.id);
-  const auto deadline = Clock::now() + timeout;
-  auto pause = std::chrono::microseconds(500);
-  for (;;) {
-    if (reapIfEnded(pid)) return true;
-    const auto now = Clock::now();
-    if (now >= deadline) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
-  }
+  return reapWithin(static_cast<pid_t>(process.id), timeout).has_value();
+}
+
+std::optional<int> PosixSpawnLauncher::exitStatusWithin(const platform::StartedProcess& process,
+                                                        std::chrono::milliseconds timeout) {
+  const auto status = reapWithin(static_cast<pid_t>(process.id), timeout);
+  return status == kReapedElsewhere ? std::nullopt : status;
 }
 
 // Until it has been reaped the process id stays ours, even once the process has ended, so the

@@ -19,6 +19,8 @@ class PosixSpawnLauncher final : public platform::ProcessLauncher {
   void waitForExit(const platform::StartedProcess& process) override;
   bool waitForExitWithin(const platform::StartedProcess& process,
                          std::chrono::milliseconds timeout) override;
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override;
   void terminate(const platform::StartedProcess& process, std::chrono::milliseconds grace) override;
 };
 

@@ -44,13 +44,14 @@ bool isAbsoluteUrl(const std::string& text) {
 }
 
 XdgOpenWorkspace::XdgOpenWorkspace(std::shared_ptr<platform::ProcessLauncher> launcher,
-                                   std::string opener)
-    : launcher_(std::move(launcher)), opener_(std::move(opener)) {}
+                                   std::string opener, std::chrono::milliseconds wait)
+    : launcher_(std::move(launcher)), opener_(std::move(opener)), wait_(wait) {}
 
 bool XdgOpenWorkspace::openURL(const std::string& url) {
   if (!isAbsoluteUrl(url)) return false;
   const auto process = launcher_->start(opener_, {url}, std::nullopt);
   if (!process) return false;
+  if (const auto status = launcher_->exitStatusWithin(*process, wait_)) return *status == 0;
   reapInBackground(launcher_, *process);
   return true;
 }

@@ -150,14 +150,14 @@ class ScriptedOpener : public testing::Test {
   fs::path script_;
 };
 
-TEST_F(ScriptedOpener, StartsWithoutAShellReturnsAtOnceAndReapsTheOpener) {
-  XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), script_.string());
+TEST_F(ScriptedOpener, StartsWithoutAShellAndReapsAnOpenerStillGoingAfterTheWait) {
+  XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), script_.string(), 300ms);
   const std::string url = "https://example.org/a b?x='1';$(touch pwned)&y=\"2\"";
 
   auto opened = std::async(std::launch::async, [&] { return workspace.openURL(url); });
   ASSERT_EQ(opened.wait_for(20s), std::future_status::ready)
       << "openURL waited for the opener to end";
-  EXPECT_TRUE(opened.get());
+  EXPECT_TRUE(opened.get()) << "an opener still going is running the browser";
 
   ASSERT_TRUE(eventually([&] { return fs::exists(folder_ / "pid"); }));
   EXPECT_EQ(readFile(folder_ / "args"), "1\n" + url + "\n");
@@ -167,6 +167,36 @@ TEST_F(ScriptedOpener, StartsWithoutAShellReturnsAtOnceAndReapsTheOpener) {
   release();
   // The test is the opener's parent: its /proc entry goes only once someone has reaped it.
   EXPECT_TRUE(eventually([&] { return !fs::exists(proc); })) << "the ended opener was not reaped";
+}
+
+// Openers that end at once, as xdg-open does once it has handed the address over or found no way
+// to open it: only status 0 is a page opened.
+TEST(XdgOpenWorkspace, TheOpenersExitStatusSaysWhetherThePageOpened) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"handed over", "exit 0", true},
+      {"no method available", "echo 'xdg-open: no method available for opening' >&2; exit 4",
+       false},
+      {"the browser failed", "exit 3", false},
+      {"killed", "kill -9 $$", false},
+      {"after a while", "sleep 0.3; exit 0", true},
+  };
+  char pattern[] = "/tmp/workspace_xdg_open_test.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  for (const auto& c : cases) {
+    const auto opener = folder / "opener";
+    std::ofstream(opener) << "#!/bin/sh\n" << c.script << "\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), opener.string());
+    EXPECT_EQ(workspace.openURL("https://printers.example.org/help"), c.opened) << c.name;
+    fs::remove(opener);
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

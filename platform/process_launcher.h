@@ -46,6 +46,14 @@ class ProcessLauncher {
   virtual bool waitForExitWithin(const StartedProcess& process,
                                  std::chrono::milliseconds timeout) = 0;
 
+  // As waitForExitWithin, but gives the exit status once the process has ended (128 + the
+  // signal's number when a signal ended it); nothing while it is still going, or from a launcher
+  // that cannot tell.
+  virtual std::optional<int> exitStatusWithin(const StartedProcess& /*process*/,
+                                              std::chrono::milliseconds /*timeout*/) {
+    return std::nullopt;
+  }
+
   // Ends a process that is still going and reaps it: asks it to end (SIGTERM), and forces it
   // (SIGKILL) if it is still going after `grace`.
   virtual void terminate(const StartedProcess& process, std::chrono::milliseconds grace) = 0;

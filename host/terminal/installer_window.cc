@@ -1,9 +1,11 @@
 #include "host/terminal/installer_window.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +23,8 @@ constexpr const char* kIntroductionText =
     "Welcome. This installer sets up printing for the organisation's members on this "
     "computer. Press Continue to go on.";
 constexpr const char* kSummaryText =
-    "The installation is complete. Press Ctrl-Q to close the installer, or Go Back to "
-    "change the account.";
+    "Your BRELM account was verified. Press Close to end the installer, or Go Back to change "
+    "the account.";
 constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
 
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
@@ -58,16 +60,17 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setTitlebarButtonVisibility(false);
 
   const std::vector<finalcut::FString> titles = {
-      Installer::kIntroductionTitle, toFString(installer.paneTitle()), Installer::kSummaryTitle};
+      Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
   for (const auto& title : titles) {
     needs_.stepTitleColumns = std::max(needs_.stepTitleColumns, int(columns(title)));
   }
   stepList_.setSteps(titles);
   stepTitle_.setEmphasis(true);
   hints_.setText(kHints);
-  for (auto* button : {&backButton_, &continueButton_}) button->unsetShadow();
+  for (auto* button : {&backButton_, &continueButton_, &closeButton_}) button->unsetShadow();
   backButton_.addCallback("clicked", [this] { press(false); });
   continueButton_.addCallback("clicked", [this] { press(true); });
+  closeButton_.addCallback("clicked", [this] { quit(); });
 
   const auto& viewSize = installer.paneViewSize();
   needs_.viewWidth = viewSize.width;
@@ -76,9 +79,16 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
 
   PaneViewWidgets::Hooks hooks;
   hooks.userActed = [this] { refresh(); };
-  hooks.programChanged = [this] { flushToTerminal(); };
+  hooks.programChanged = [this] {
+    if (paneWidgets_->needsPlacing()) {  // a label's text grew or shrank
+      clearArea();                       // what moves leaves nothing behind
+      arrange();
+    }
+    flushToTerminal();
+  };
   hooks.entryActivated = [this](finalcut::FWidget& entry) { onEntryActivated(entry); };
-  paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), std::move(hooks));
+  paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), viewSize.height,
+                                                   std::move(hooks));
 }
 
 void InstallerWindow::show() {
@@ -88,7 +98,53 @@ void InstallerWindow::show() {
   if (layout_.fits) focusStep();
 }
 
-void InstallerWindow::flushToTerminal() { forceTerminalUpdate(); }
+void InstallerWindow::flushToTerminal() {
+  // Once the user has quit, nothing more is drawn: what the pane makes of the abandoned exchange
+  // (a transport error on its status line) is no verdict.
+  if (!quitWhileBlocked_) forceTerminalUpdate();
+}
+
+bool InstallerWindow::whileBlocked() {
+  if (quitWhileBlocked_) return false;
+  if (quitKeyTypedMeanwhile()) {
+    quitWhileBlocked_ = true;
+    setTerminalUpdates(TerminalUpdate::Stop);
+    return false;
+  }
+  followTerminalSize();
+  return true;
+}
+
+bool InstallerWindow::quitKeyTypedMeanwhile() {
+  // Raw bytes: in the terminal's raw mode Ctrl-C and Ctrl-Q come as 0x03 and 0x11, bytes that no
+  // escape sequence or UTF-8 character holds. The rest is read only to be dropped.
+  constexpr char kCtrlC = 0x03;
+  constexpr char kCtrlQ = 0x11;
+  bool quit = false;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  std::array<char, 256> bytes{};
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
+    const ssize_t n = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (n <= 0) break;
+    quit = quit || std::find(bytes.begin(), bytes.begin() + n, kCtrlC) != bytes.begin() + n ||
+           std::find(bytes.begin(), bytes.begin() + n, kCtrlQ) != bytes.begin() + n;
+  }
+  return quit;
+}
+
+void InstallerWindow::followTerminalSize() {
+  // As the event loop does it on SIGWINCH, which the toolkit's handler has noted.
+  const auto output = finalcut::FVTerm::getFOutput();
+  if (!output->hasTerminalResized()) return;
+  output->detectTerminalSize();
+  auto& mouse = finalcut::FMouseControl::getInstance();
+  mouse.setMaxWidth(static_cast<uInt16>(getDesktopWidth()));
+  mouse.setMaxHeight(static_cast<uInt16>(getDesktopHeight()));
+  finalcut::FResizeEvent resized(finalcut::Event::Resize);
+  finalcut::FApplication::sendEvent(finalcut::FApplication::getApplicationObject(), &resized);
+  if (resized.isAccepted()) output->commitTerminalResize();
+  flushToTerminal();
+}
 
 void InstallerWindow::adjustSize() {
   finalcut::FDialog::adjustSize();
@@ -101,6 +157,7 @@ void InstallerWindow::arrange() {
   if (!paneWidgets_) return;  // the toolkit adjusts sizes while the window is being built
   const int width = int(getClientWidth());
   const int height = int(getClientHeight());
+  needs_.viewHeight = paneWidgets_->height();
   layout_ = layoutWindow(width, height, needs_);
   arranged_ = true;
   if (!layout_.fits) {
@@ -138,42 +195,56 @@ void InstallerWindow::arrange() {
   const int backX = l.buttonRow.x;
   backButton_.setGeometry(finalcut::FPoint{backX, l.buttonRow.y},
                           finalcut::FSize{std::size_t(buttonWidth(backButton_)), 1}, false);
-  continueButton_.setGeometry(
-      finalcut::FPoint{backX + buttonWidth(backButton_) + kButtonGap, l.buttonRow.y},
-      finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
+  const int continueX = backX + buttonWidth(backButton_) + kButtonGap;
+  continueButton_.setGeometry(finalcut::FPoint{continueX, l.buttonRow.y},
+                              finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
+  // Right-aligned where Continue ends.
+  closeButton_.setGeometry(
+      finalcut::FPoint{continueX + buttonWidth(continueButton_) - buttonWidth(closeButton_),
+                       l.buttonRow.y},
+      finalcut::FSize{std::size_t(buttonWidth(closeButton_)), 1}, false);
   hints_.setGeometry(finalcut::FPoint{l.hints.x, l.hints.y},
                      finalcut::FSize{std::size_t(l.hints.width), 1}, false);
   refresh();
 }
 
 void InstallerWindow::refresh() {
-  if (!arranged_) return;
+  if (!arranged_ || quitWhileBlocked_) return;
   // The terminal sees the new state whole, not the steps on the way (showing a widget would put
   // the screen out at once, with the buttons not yet updated).
   setTerminalUpdates(TerminalUpdate::Stop);
   const auto step = installer_.step();
   const bool fits = layout_.fits;
   const bool onPane = fits && step == InstallerStep::pane;
+  const bool onSummary = step == InstallerStep::summary;
   const bool stepChanged = step != shownStep_;
   shownStep_ = step;
 
   stepList_.setCurrent(stepIndex(step));
-  stepTitle_.setText(toFString(installer_.stepTitle()));
+  stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
     stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
   } else if (step == InstallerStep::summary) {
     stepText_.setText(joinLines(wrapWords(kSummaryText, layout_.view.width)));
   }
   paneWidgets_->updateLinks();
-  const bool backEnabled = installer_.backEnabled();
-  const bool continueEnabled = installer_.continueEnabled();
+  // A button not shown takes no hotkey either (a plain letter presses a button when the focus
+  // is on none of the entries).
+  const bool backEnabled = fits && installer_.backEnabled();
+  const bool continueEnabled = fits && installer_.continueEnabled();
+  const bool closeEnabled = fits && onSummary;
 
   // What is to be seen is shown, then the focus moves, and only then the rest is hidden or
   // disabled: the toolkit would hand the focus of a widget being hidden on by itself, and a
   // disabled widget no longer gives its focus up.
   std::vector<std::pair<finalcut::FWidget*, bool>> visibility = {
-      {&tooSmall_, !fits},          {&stepList_, fits},       {&stepTitle_, fits},
-      {&backButton_, fits},         {&continueButton_, fits}, {&hints_, fits},
+      {&tooSmall_, !fits},
+      {&stepList_, fits},
+      {&stepTitle_, fits},
+      {&backButton_, fits},
+      {&continueButton_, fits && !onSummary},
+      {&closeButton_, fits && onSummary},
+      {&hints_, fits},
       {&stepText_, fits && !onPane}};
   for (const auto& [widget, shown] : visibility) {
     if (shown && widget->isHidden()) widget->show();
@@ -182,10 +253,12 @@ void InstallerWindow::refresh() {
 
   if (backEnabled) backButton_.setEnable(true);
   if (continueEnabled) continueButton_.setEnable(true);
+  if (closeEnabled) closeButton_.setEnable(true);
 
   auto* focused = getFocusWidget();
   const bool focusGoesOff = (focused == &backButton_ && !backEnabled) ||
-                            (focused == &continueButton_ && !continueEnabled);
+                            (focused == &continueButton_ && !continueEnabled) ||
+                            (focused == &closeButton_ && !closeEnabled);
   if (!fits) {
     moveFocusTo(this);
   } else if (stepChanged || focusGoesOff || focused == nullptr || focused == this ||
@@ -195,6 +268,7 @@ void InstallerWindow::refresh() {
 
   if (!backEnabled) backButton_.setEnable(false);
   if (!continueEnabled) continueButton_.setEnable(false);
+  if (!closeEnabled) closeButton_.setEnable(false);
   for (const auto& [widget, shown] : visibility) {
     if (!shown && !widget->isHidden()) widget->hide();
   }
@@ -206,6 +280,7 @@ void InstallerWindow::refresh() {
 void InstallerWindow::focusStep() {
   finalcut::FWidget* target = nullptr;
   if (installer_.step() == InstallerStep::pane) target = paneWidgets_->firstFocusable();
+  if (installer_.step() == InstallerStep::summary) target = &closeButton_;
   if (target == nullptr && installer_.continueEnabled()) target = &continueButton_;
   if (target == nullptr) target = &backButton_;
   moveFocusTo(target);
@@ -247,6 +322,10 @@ void InstallerWindow::press(bool forward) {
       installer_.pressBack();
     }
   }
+  if (quitWhileBlocked_) {
+    quit();
+    return;
+  }
   if (leavesPane) discardInputTypedMeanwhile();
   refresh();
 }
@@ -265,6 +344,11 @@ void InstallerWindow::discardInputTypedMeanwhile() {
   }
 }
 
+void InstallerWindow::onKeyDown(finalcut::FKeyEvent* event) {
+  // Taken here, the key goes no further up, where the keyboard would be handed to the focus.
+  if (discardingQueuedKeys_) event->accept();
+}
+
 void InstallerWindow::onKeyPress(finalcut::FKeyEvent* event) {
   const auto key = event->key();
   if (discardingQueuedKeys_) {
@@ -274,24 +358,34 @@ void InstallerWindow::onKeyPress(finalcut::FKeyEvent* event) {
   }
   if (key == finalcut::FKey::Ctrl_q || key == finalcut::FKey::Ctrl_c) {
     event->accept();
-    finalcut::FApplication::exit(EXIT_SUCCESS);
+    quit();
   } else if (key == finalcut::FKey::Escape || key == finalcut::FKey::Escape_mintty) {
     event->accept();
-    askToQuit();
+    // On the summary nothing is left undone: no question then.
+    if (installer_.step() == InstallerStep::summary) {
+      quit();
+    } else {
+      askToQuit();
+    }
   }
   // The dialog's own keys (its menu, moving and sizing it) are not offered.
 }
 
 void InstallerWindow::onClose(finalcut::FCloseEvent* event) {
   event->accept();
-  finalcut::FApplication::exit(EXIT_SUCCESS);
+  quit();
+}
+
+void InstallerWindow::quit() {
+  const bool closedFromSummary = !quitWhileBlocked_ && installer_.step() == InstallerStep::summary;
+  finalcut::FApplication::exit(closedFromSummary ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 void InstallerWindow::askToQuit() {
   Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
   question.addButtonWithTitle("Quit");
   question.addButtonWithTitle("Cancel");
-  if (NoticeDialog(question, this).run() == 0) finalcut::FApplication::exit(EXIT_SUCCESS);
+  if (NoticeDialog(question, this).run() == 0) quit();
 }
 
 }  // namespace host::terminal

@@ -27,8 +27,14 @@ class InstallerWindow final : public finalcut::FDialog {
   // program may hold the main thread right after (the exit check's exchange).
   void flushToTerminal();
 
+  // The window's part while the pane's exchange holds the main thread (Installer's hook): it
+  // follows the terminal's size, and Ctrl-C or Ctrl-Q end the installer at once (false then, and
+  // from then on); every other key typed meanwhile is dropped.
+  bool whileBlocked();
+
  private:
   void adjustSize() override;
+  void onKeyDown(finalcut::FKeyEvent* event) override;
   void onKeyPress(finalcut::FKeyEvent* event) override;
   void onClose(finalcut::FCloseEvent* event) override;
   // The window fills the terminal: no moving, resizing or zooming with the mouse.
@@ -41,6 +47,11 @@ class InstallerWindow final : public finalcut::FDialog {
   void press(bool forward);
   void discardInputTypedMeanwhile();
   void askToQuit();
+  // Ends the event loop: 0 once the installer has come to its summary, 1 before.
+  void quit();
+  // What whileBlocked does with the terminal, where the event loop would do it.
+  bool quitKeyTypedMeanwhile();
+  void followTerminalSize();
   // Shows the Installer's state; moves the focus into the step when the step changed.
   void refresh();
   void arrange();
@@ -53,12 +64,14 @@ class InstallerWindow final : public finalcut::FDialog {
   bool arranged_ = false;
   InstallerStep shownStep_;
   bool discardingQueuedKeys_ = false;
+  bool quitWhileBlocked_ = false;
 
   StepList stepList_{this};
   TextLabel stepTitle_{this};
   TextLabel stepText_{this};
   finalcut::FButton backButton_{"&Go Back", this};
   finalcut::FButton continueButton_{"&Continue", this};
+  finalcut::FButton closeButton_{"C&lose", this};  // on the summary, in place of Continue
   TextLabel hints_{this};
   TextLabel tooSmall_{this};
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

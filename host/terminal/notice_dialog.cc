@@ -4,7 +4,6 @@
 
 #include "host/terminal/text_conversion.h"
 #include "host/terminal/text_label.h"
-#include "host/terminal/window_layout.h"
 
 namespace host::terminal {
 namespace {
@@ -22,11 +21,9 @@ NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent)
     : finalcut::FDialog(parent) {
   setModal();
   setTitlebarButtonVisibility(false);
-  for (const auto& line : wrapWords(alert.informativeText, kTextWidth)) {
-    informativeLines_.push_back(toFString(line));
-  }
+  informativeLines_ = wrapToColumns(toShownText(alert.informativeText), kTextWidth);
   headline_ = std::make_unique<TextLabel>(this);
-  headline_->setText(toFString(alert.messageText));
+  headline_->setText(toShownText(alert.messageText));
   headline_->setEmphasis(true);
   informative_ = std::make_unique<TextLabel>(this);
   finalcut::FString text;
@@ -36,7 +33,7 @@ NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent)
   auto titles = alert.buttons;
   if (titles.empty()) titles.push_back("OK");  // an alert with no button gets the platform's one
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    auto button = std::make_unique<finalcut::FButton>(toFString(titles[i]), this);
+    auto button = std::make_unique<finalcut::FButton>(toShownText(titles[i]), this);
     button->unsetShadow();
     button->addCallback("clicked", [this, i] { answer(i); });
     buttons_.push_back(std::move(button));
@@ -93,7 +90,7 @@ void NoticeDialog::onKeyPress(finalcut::FKeyEvent* event) {
   const auto key = event->key();
   if (key == finalcut::FKey::Ctrl_c || key == finalcut::FKey::Ctrl_q) {
     event->accept();
-    finalcut::FApplication::exit(EXIT_SUCCESS);
+    finalcut::FApplication::exit(EXIT_FAILURE);  // notices come before the summary
     return;
   }
   if (key == finalcut::FKey::Escape || key == finalcut::FKey::Escape_mintty) {

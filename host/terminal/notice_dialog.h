@@ -2,7 +2,8 @@
 // window until one of the buttons is pressed.
 //
 // Escape answers as the button titled "Cancel", or as the only button when there is one;
-// otherwise a button has to be pressed. Ctrl-C and Ctrl-Q quit the whole program.
+// otherwise a button has to be pressed. Ctrl-C and Ctrl-Q quit the whole program, with exit status
+// 1 (notices come before the installer's summary).
 #pragma once
 
 #include <memory>

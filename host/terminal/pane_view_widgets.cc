@@ -10,8 +10,8 @@ const TextField& asField(const Control& control) { return static_cast<const Text
 
 }  // namespace
 
-PaneViewWidgets::PaneViewWidgets(finalcut::FWidget& parent, View& view, Hooks hooks)
-    : parent_(parent), hooks_(std::move(hooks)) {
+PaneViewWidgets::PaneViewWidgets(finalcut::FWidget& parent, View& view, int height, Hooks hooks)
+    : parent_(parent), height_(height), hooks_(std::move(hooks)) {
   for (const auto& control : view.controls()) {
     if (auto* button = dynamic_cast<Button*>(control.get())) {
       bindButton(*button);
@@ -33,15 +33,23 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   auto* edit = new finalcut::FLineEdit(&parent_);
   edit->unsetShadow();
   if (secure) edit->setInputType(finalcut::FLineEdit::InputType::Password);
-  edit->setText(toFString(field.stringValue()));
+  // Nothing typed may drive the terminal: keys below U+0020 never make text, DEL and the C1
+  // controls are kept out here.
+  edit->setInputFilter(L"[^\\x7F-\\x9F]");
+  // What the program sets is shown as outside text; the field keeps its own value until the
+  // user edits it.
+  const auto shown = [secure](const TextField& control) {
+    return secure ? toFString(control.stringValue()) : toShownText(control.stringValue());
+  };
+  edit->setText(shown(field));
   edit->addCallback("changed", [this, &field, edit] {
     auto text = toUtf8(edit->getText());
     if (text != field.stringValue()) field.userReplaceText(std::move(text));
     hooks_.userActed();
   });
   edit->addCallback("activate", [this, edit] { hooks_.entryActivated(*edit); });
-  field.setDisplayObserver([this, edit](const Control& control) {
-    const auto text = toFString(asField(control).stringValue());
+  field.setDisplayObserver([this, edit, shown](const Control& control) {
+    const auto text = shown(asField(control));
     if (text != edit->getText()) {
       edit->setText(text);
       edit->redraw();
@@ -53,16 +61,17 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
 
 void PaneViewWidgets::bindLabel(TextField& field) {
   auto* label = new TextLabel(&parent_);
-  label->setText(toFString(field.stringValue()));
+  label->setWrapping(true);
+  label->setText(toShownText(field.stringValue()));
   field.setDisplayObserver([this, label](const Control& control) {
-    label->setText(toFString(asField(control).stringValue()));
+    label->setText(toShownText(asField(control).stringValue()));
     hooks_.programChanged();
   });
   bound_.push_back({&field, label});
 }
 
 void PaneViewWidgets::bindButton(Button& button) {
-  auto* widget = new finalcut::FButton(toFString(button.title()), &parent_);
+  auto* widget = new finalcut::FButton(toShownText(button.title()), &parent_);
   widget->unsetShadow();
   widget->addCallback("clicked", [this, &button] {
     button.performClick();
@@ -71,12 +80,25 @@ void PaneViewWidgets::bindButton(Button& button) {
   bound_.push_back({&button, widget});
 }
 
-void PaneViewWidgets::placeAt(const finalcut::FPoint& origin) {
+FlowedView PaneViewWidgets::flow() const {
+  std::vector<Box> frames;
+  std::vector<int> rows;
   for (const auto& bound : bound_) {
     const auto& frame = bound.control->frame();
-    bound.widget->setGeometry(finalcut::FPoint{origin.getX() + frame.x, origin.getY() + frame.y},
-                              finalcut::FSize{std::size_t(frame.width), std::size_t(frame.height)},
-                              false);
+    frames.push_back({frame.x, frame.y, frame.width, frame.height});
+    const auto* label = dynamic_cast<const TextLabel*>(bound.widget);
+    rows.push_back(label != nullptr ? int(label->rowsAt(std::size_t(frame.width))) : frame.height);
+  }
+  return flowDown(std::move(frames), rows, height_);
+}
+
+void PaneViewWidgets::placeAt(const finalcut::FPoint& origin) {
+  placed_ = flow();
+  for (std::size_t i = 0; i < bound_.size(); ++i) {
+    const auto& frame = placed_.frames[i];
+    bound_[i].widget->setGeometry(
+        finalcut::FPoint{origin.getX() + frame.x, origin.getY() + frame.y},
+        finalcut::FSize{std::size_t(frame.width), std::size_t(frame.height)}, false);
   }
 }
 

@@ -3,7 +3,9 @@
 // Entries become line edits (masked for secure fields), labels become text labels (links while
 // they carry a click recognizer), buttons become buttons. The user's edits reach the control
 // as text changes, one per edit the line edit reports; text the program sets on a control is
-// shown without being reported back as a change.
+// shown without being reported back as a change. Every text from the pane or its bundle is shown
+// with its control characters as placeholders. A label whose text needs more rows than its frame
+// grows downward (flowDown), and the view with it.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "host/contract/view.h"
 #include "host/terminal/finalcut.h"
+#include "host/terminal/window_layout.h"
 
 namespace host::terminal {
 
@@ -22,8 +25,8 @@ class PaneViewWidgets {
     std::function<void(finalcut::FWidget& entry)> entryActivated;  // Enter in an entry
   };
 
-  // The widgets become children of `parent`, which owns them.
-  PaneViewWidgets(finalcut::FWidget& parent, View& view, Hooks hooks);
+  // The widgets become children of `parent`, which owns them; `height` is the view's own.
+  PaneViewWidgets(finalcut::FWidget& parent, View& view, int height, Hooks hooks);
   // Leaves the widgets to their parent; only unhooks the controls from them.
   ~PaneViewWidgets();
   PaneViewWidgets(const PaneViewWidgets&) = delete;
@@ -31,6 +34,10 @@ class PaneViewWidgets {
 
   // Puts the view's top left corner at that place of the parent.
   void placeAt(const finalcut::FPoint& origin);
+  // The view's height with its labels' texts as they are now.
+  int height() const { return flow().height; }
+  // Whether the labels' texts need another layout than the one placed last.
+  bool needsPlacing() const { return flow() != placed_; }
   void setShown(bool shown);
   // Labels act as links exactly while their control has a click recognizer.
   void updateLinks();
@@ -47,9 +54,12 @@ class PaneViewWidgets {
   void bindEntry(TextField& field, bool secure);
   void bindLabel(TextField& field);
   void bindButton(Button& button);
+  FlowedView flow() const;
 
   finalcut::FWidget& parent_;
+  int height_;
   Hooks hooks_;
+  FlowedView placed_;
   std::vector<Bound> bound_;
 };
 

@@ -4,33 +4,20 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/installer_window.h"
 #include "host/terminal/notice_dialog.h"
 #include "host/terminal/quit_signals.h"
+#include "host/terminal/terminal_application.h"
 #include "host/terminal/utf8_locale.h"
 
 namespace host::terminal {
 namespace {
-
-// Looks at the quit signals on every turn of the event loop, and lets the pane take in what
-// has ended beside the host.
-class TerminalApplication final : public finalcut::FApplication {
- public:
-  TerminalApplication(int argc, char** argv, Installer& installer)
-      : finalcut::FApplication(argc, argv), installer_(installer) {}
-
- private:
-  void processExternalUserEvent() override {
-    if (QuitSignals::pending() != 0) finalcut::FApplication::exit(128 + QuitSignals::pending());
-    installer_.hostIsIdle();
-  }
-
-  Installer& installer_;
-};
 
 std::string capability(const char* value) { return value != nullptr ? value : ""; }
 
@@ -60,9 +47,12 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
         2);
   }
   NoticePresenter notices;
-  Installer installer(workspace, notices);
+  FallbackWorkspace shownWorkspace(workspace, notices);
+  // Ended before the process ends, on every way out but a signal during an exchange: the pane
+  // then waits for the keychain runs it started.
+  auto installer = std::make_unique<Installer>(shownWorkspace, notices);
   try {
-    installer.loadPane(bundle);
+    installer->loadPane(bundle);
   } catch (const std::exception& failure) {
     return error(failure.what(), 1);
   }
@@ -78,17 +68,20 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
     finalcut::FStartOptions::getInstance().color_change = false;
     std::string programName = "installer-host";
     char* arguments[] = {programName.data(), nullptr};
-    TerminalApplication application(1, arguments, installer);
+    TerminalApplication application(1, arguments, *installer);
     application.initTerminal();
     locale.restoreEnvironment();
     if (finalcut::FApplication::isQuit()) return 1;  // the toolkit says why as it ends
     QuitSignals::install(terminalResetSequence(), original);
 
-    InstallerWindow window(&application, installer);
+    InstallerWindow window(&application, *installer);
     finalcut::FWidget::setMainWidget(&window);
+    installer->setWhileBlocked([&window] { return window.whileBlocked(); });
     window.show();
     status = application.exec();
+    installer->setWhileBlocked({});
   }
+  installer.reset();
   QuitSignals::raisePending();
   return status;
 }

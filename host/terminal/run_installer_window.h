@@ -8,9 +8,12 @@
 namespace host::terminal {
 
 // Loads the pane bundle, opens the window on the terminal of standard input and output and runs
-// it until the user quits. Returns the exit status (2 without a terminal, 1 when the bundle
-// cannot be loaded or the terminal set up); says why on standard error. The terminal is put
-// back as it was on every way out; a quit signal ends the process as that signal would.
+// it until the user quits. Returns the exit status: 0 when the installer was closed from its
+// summary, 1 when it was quit before, or when the bundle cannot be loaded or the terminal set up,
+// 2 without a terminal; says why on standard error. The terminal is put back as it was on every
+// way out, and the pane is ended (waiting for the keychain runs it started) before this returns;
+// a quit signal ends the process as that signal would.
+// An address the workspace cannot open is shown in a notice.
 int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace);
 
 }  // namespace host::terminal

@@ -1,5 +1,6 @@
 #include "host/terminal/text_conversion.h"
 
+#include "support/display_text.h"
 #include "support/utf8.h"
 
 namespace host::terminal {
@@ -45,6 +46,41 @@ std::string toUtf8(const finalcut::FString& text) {
     support::appendUtf8(utf8, isScalarValue(value) ? value : kReplacement);
   }
   return utf8;
+}
+
+finalcut::FString toShownText(std::string_view utf8) {
+  return toFString(support::withVisibleControls(utf8));
+}
+
+std::vector<finalcut::FString> wrapToColumns(const finalcut::FString& text, std::size_t width) {
+  std::vector<finalcut::FString> lines;
+  if (width == 0) return lines;
+  for (const auto& paragraph : text.split(L"\n")) {
+    std::wstring line;
+    std::size_t lineColumns = 0;
+    const auto endLine = [&] {
+      lines.emplace_back(line);
+      line.clear();
+      lineColumns = 0;
+    };
+    for (const auto& word : finalcut::FString(paragraph).split(L" ")) {
+      if (word.isEmpty()) continue;
+      const auto wordColumns = finalcut::getColumnWidth(word);
+      if (lineColumns > 0 && lineColumns + 1 + wordColumns > width) endLine();
+      if (lineColumns > 0) {
+        line += L' ';
+        ++lineColumns;
+      }
+      for (const wchar_t c : word.toWString()) {  // cut only what does not fit a line alone
+        const auto columns = finalcut::getColumnWidth(c);
+        if (lineColumns > 0 && lineColumns + columns > width) endLine();
+        line += c;
+        lineColumns += columns;
+      }
+    }
+    if (lineColumns > 0 || lines.empty() || paragraph.isEmpty()) endLine();
+  }
+  return lines;
 }
 
 }  // namespace host::terminal

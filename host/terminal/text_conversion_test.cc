@@ -49,5 +49,45 @@ TEST(TextConversion, NonScalarWideValuesBecomeReplacementCharacters) {
             "b");
 }
 
+TEST(TextConversion, OutsideTextShowsItsControlsAsPlaceholders) {
+  EXPECT_EQ(toUtf8(toShownText("BRELM error: \x1b[2J\x1b[5;31mgone\r\nx\x7f")),
+            "BRELM error: \u241B[2J\u241B[5;31mgone\u240D\u240Ax\u2421");
+  EXPECT_EQ(toUtf8(toShownText(std::string_view("a\0b", 3))), "a\u2400b");
+  EXPECT_EQ(toUtf8(toShownText("\xC2\x9B"
+                               "31m")),
+            "\uFFFD"
+            "31m")
+      << "a C1 control";
+  EXPECT_EQ(toUtf8(toShownText("mot de passe \xC3\xA9 & <b>")), "mot de passe \xC3\xA9 & <b>");
+}
+
+std::vector<std::string> wrapped(const std::string& utf8, std::size_t width) {
+  std::vector<std::string> lines;
+  for (const auto& line : wrapToColumns(toFString(utf8), width)) lines.push_back(toUtf8(line));
+  return lines;
+}
+
+TEST(TextConversion, WrapsByColumnsBetweenWords) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    std::size_t width;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"BRELM error: Invalid login or password", 64, {"BRELM error: Invalid login or password"}},
+      {"BRELM error: Invalid login or password",
+       16,
+       {"BRELM error:", "Invalid login or", "password"}},
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9",
+       7,
+       {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}},
+      {"abcdefghijklmnopqrstuvwxyz", 10, {"abcdefghij", "klmnopqrst", "uvwxyz"}},
+      {"one\ntwo  three", 20, {"one", "two three"}},
+      {"", 10, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrapped(c.text, c.width), c.lines) << c.text;
+}
+
 }  // namespace
 }  // namespace host::terminal

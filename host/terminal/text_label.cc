@@ -1,5 +1,7 @@
 #include "host/terminal/text_label.h"
 
+#include "host/terminal/text_conversion.h"
+
 namespace host::terminal {
 
 TextLabel::TextLabel(finalcut::FWidget* parent) : finalcut::FWidget(parent) { unsetFocusable(); }
@@ -14,6 +16,18 @@ void TextLabel::setEmphasis(bool emphasis) {
   emphasis_ = emphasis;
   redraw();
 }
+
+void TextLabel::setWrapping(bool wrapping) {
+  wrapping_ = wrapping;
+  redraw();
+}
+
+std::vector<finalcut::FString> TextLabel::lines(std::size_t width) const {
+  if (wrapping_) return wrapToColumns(text_, width);
+  return text_.split(L"\n");
+}
+
+std::size_t TextLabel::rowsAt(std::size_t width) const { return lines(width).size(); }
 
 void TextLabel::setLinkAction(std::function<void()> action) {
   const bool wasLink = isLink();
@@ -36,9 +50,9 @@ void TextLabel::draw() {
   setColor(foreground, background);
   if (emphasis_) setBold();
   const auto width = getWidth();
-  const auto lines = text_.split(L"\n");
+  const auto shown = lines(width);
   for (std::size_t row = 0; row < getHeight(); ++row) {
-    finalcut::FString line = row < lines.size() ? lines[row] : finalcut::FString();
+    finalcut::FString line = row < shown.size() ? shown[row] : finalcut::FString();
     std::size_t columns = finalcut::getColumnWidth(line);
     while (columns > width) {
       line = line.left(line.getLength() - 1);

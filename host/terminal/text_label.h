@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "host/terminal/finalcut.h"
 
@@ -15,10 +16,14 @@ class TextLabel final : public finalcut::FWidget {
  public:
   explicit TextLabel(finalcut::FWidget* parent);
 
-  // Lines are separated by '\n'; each is cut at the label's width.
+  // Lines are separated by '\n'; each is cut at the label's width, unless the label wraps.
   void setText(const finalcut::FString& text);
   const finalcut::FString& text() const { return text_; }
   void setEmphasis(bool emphasis);
+  // A wrapping label breaks its lines between words, to fit its width.
+  void setWrapping(bool wrapping);
+  // The rows the text takes at that width.
+  std::size_t rowsAt(std::size_t width) const;
 
   // Without an action the label is plain text again.
   void setLinkAction(std::function<void()> action);
@@ -34,7 +39,10 @@ class TextLabel final : public finalcut::FWidget {
   void activate();
 
   finalcut::FString text_;
+  std::vector<finalcut::FString> lines(std::size_t width) const;
+
   bool emphasis_ = false;
+  bool wrapping_ = false;
   bool pressed_ = false;
   std::function<void()> linkAction_;
 };

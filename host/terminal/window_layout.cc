@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 namespace host::terminal {
 namespace {
@@ -35,6 +36,29 @@ WindowLayout layoutWindow(int width, int height, const LayoutNeeds& needs) {
                       needs.buttonRowWidth, 1};
   layout.hints = {areaX, height, needs.viewWidth, 1};
   return layout;
+}
+
+FlowedView flowDown(std::vector<Box> frames, const std::vector<int>& rows, int height) {
+  std::vector<std::size_t> order(frames.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return frames[a].y < frames[b].y; });
+  for (const auto i : order) {
+    const int needed = i < rows.size() ? rows[i] : 0;
+    if (needed <= frames[i].height) continue;
+    const int bottom = frames[i].y + frames[i].height;
+    int next = std::max(height, bottom);  // the first row taken by something below
+    for (std::size_t j = 0; j < frames.size(); ++j) {
+      if (j != i && frames[j].y >= bottom) next = std::min(next, frames[j].y);
+    }
+    const int extra = std::max(0, needed - (next - frames[i].y));
+    for (std::size_t j = 0; j < frames.size(); ++j) {
+      if (j != i && frames[j].y >= bottom) frames[j].y += extra;
+    }
+    frames[i].height = needed;
+    height = std::max(height + extra, frames[i].y + needed);
+  }
+  return {std::move(frames), height};
 }
 
 std::vector<std::string> wrapWords(const std::string& text, int width) {

@@ -46,6 +46,19 @@ inline constexpr int kStepMarkerColumns = 2;
 
 WindowLayout layoutWindow(int width, int height, const LayoutNeeds& needs);
 
+// A view's controls with texts that need more rows than their frames give (a long status line):
+// each such control grows downward, first into the free rows under it, then pushing everything
+// below it further down, so that nothing overlaps and nothing is cut.
+struct FlowedView {
+  std::vector<Box> frames;
+  int height = 0;
+
+  bool operator==(const FlowedView&) const = default;
+};
+
+// `rows[i]` is what control i needs, at least its frame's height; `height` the view's own.
+FlowedView flowDown(std::vector<Box> frames, const std::vector<int>& rows, int height);
+
 // The words of `text` on lines of at most `width` columns (a word longer than that is cut).
 // Counts one column per character, which holds for the installer's own texts.
 std::vector<std::string> wrapWords(const std::string& text, int width);

@@ -70,5 +70,40 @@ TEST(WrapWords, BreaksBetweenWordsAndCutsWhatCannotFit) {
   }
 }
 
+// The BRELM pane's view: captions and entries, the status line on row 6, the help link and the
+// info button on row 9.
+const std::vector<Box> kPaneFrames = {{0, 1, 16, 1}, {17, 1, 40, 1}, {0, 3, 16, 1}, {17, 3, 40, 1},
+                                      {0, 6, 64, 1}, {0, 9, 40, 1},  {58, 9, 5, 1}};
+
+std::vector<int> statusNeeds(int rows) {
+  std::vector<int> needs(kPaneFrames.size());
+  for (std::size_t i = 0; i < needs.size(); ++i) needs[i] = kPaneFrames[i].height;
+  needs[4] = rows;
+  return needs;
+}
+
+TEST(FlowDown, ALongStatusLineTakesTheFreeRowsFirstThenPushesWhatIsBelow) {
+  struct Case {
+    int statusRows;
+    int helpRow;
+    int viewHeight;
+  };
+  const Case cases[] = {{1, 9, 12}, {3, 9, 12}, {4, 10, 13}, {9, 15, 18}};
+  for (const auto& c : cases) {
+    const auto flowed = flowDown(kPaneFrames, statusNeeds(c.statusRows), 12);
+    EXPECT_EQ(flowed.frames[4], (Box{0, 6, 64, c.statusRows})) << c.statusRows;
+    EXPECT_EQ(flowed.frames[5].y, c.helpRow) << c.statusRows;
+    EXPECT_EQ(flowed.frames[6].y, c.helpRow) << c.statusRows;
+    EXPECT_EQ(flowed.height, c.viewHeight) << c.statusRows;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(flowed.frames[i], kPaneFrames[i]);
+  }
+}
+
+TEST(FlowDown, AControlAtTheBottomGrowsTheView) {
+  const auto flowed = flowDown({{0, 0, 10, 1}, {0, 2, 10, 1}}, {1, 4}, 3);
+  EXPECT_EQ(flowed.frames[1], (Box{0, 2, 10, 4}));
+  EXPECT_EQ(flowed.height, 6);
+}
+
 }  // namespace
 }  // namespace host::terminal

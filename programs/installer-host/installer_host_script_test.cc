@@ -218,8 +218,14 @@ TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
   }
   ASSERT_EQ(testing_support::zombieChildrenOf(host).size(), 1u) << "the write has ended";
 
-  // An event that starts nothing of its own.
+  // An event that starts nothing of its own. The session reaps as it goes back to reading, just
+  // after its answer, so the answer may arrive a moment before the reaping.
   EXPECT_EQ(installer.sendLine("{}")["error"], "\"do\" must name the event");
+  const auto reapedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!testing_support::childrenOf(host).empty() &&
+         std::chrono::steady_clock::now() < reapedBy) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   EXPECT_EQ(testing_support::childrenOf(host), std::vector<testing_support::ChildState>{});
   installer.process().closeInput();
   EXPECT_EQ(installer.process().exitCode(), 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "build_settings/build_settings.h"
@@ -25,7 +26,7 @@ using testing_support::TmuxSession;
 
 constexpr const char* kRefused = "BRELM error: Invalid login or password";
 constexpr const char* kIntroductionText = "Welcome. This installer sets up printing";
-constexpr const char* kSummaryText = "The installation is complete.";
+constexpr const char* kSummaryText = "Your BRELM account was verified.";
 constexpr const char* kEmailRefused = "BRELM Login can't be an email.";
 
 int endpointPort() {
@@ -168,7 +169,29 @@ TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
   EXPECT_EQ(window->paneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
 }
 
-TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
+TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAndCtrlQQuits) {
+  DevService service(0);
+  HeldRelay relay(endpointPort(), service.port);  // never released: the server stays silent
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wrong");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Loading..."));
+  window->resize(70, 24);
+  EXPECT_TRUE(window->waitFor("Enlarge it", 10s)) << window->screen();
+  window->resize(100, 30);
+  EXPECT_TRUE(window->waitFor("Loading...", 10s)) << window->screen();
+  window->typeAhead("\x11");
+  std::optional<std::string> status;
+  for (int i = 0; i < 200 && !status; ++i) {
+    EXPECT_EQ(window->screen().find("Unexcepted error"), std::string::npos) << "no verdict came";
+    status = window->exitStatus(20ms);
+  }
+  EXPECT_EQ(status, "1") << window->screen();
+  EXPECT_EQ(window->settingsAfter(), window->settingsBefore());
+}
+
+TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   DevService service(endpointPort());
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
@@ -181,12 +204,136 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
   EXPECT_TRUE(window->waitFor(kSummaryText));
-  EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  auto screen = window->screen();
+  EXPECT_EQ(screen.find("complete"), std::string::npos) << "only what is known: " << screen;
+  EXPECT_EQ(screen.find("Continue"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Close"), std::string::npos) << screen;
 
-  window->press({"Enter"});  // the focus is on Go Back, the one live button
+  window->press({"BTab", "Enter"});  // from Close to Go Back
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
   EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
+  window->press({"Enter"});  // the focus is on Close
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+}
+
+struct SummaryExit {
+  const char* name;
+  const char* key;
+};
+
+class ClosingFromTheSummary : public testing::TestWithParam<SummaryExit> {};
+
+TEST_P(ClosingFromTheSummary, ExitsZero) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor(kSummaryText)) << window->screen();
+  window->press({GetParam().key});
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, ClosingFromTheSummary,
+                         testing::Values(SummaryExit{"Hotkey", "M-l"}, SummaryExit{"CtrlQ", "C-q"},
+                                         SummaryExit{"Escape", "Escape"}),
+                         [](const testing::TestParamInfo<SummaryExit>& info) {
+                           return info.param.name;
+                         });
+
+// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
+std::string entryBeside(TmuxSession& window, const std::string& caption) {
+  const auto screen = window.screen();
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(caption);
+    if (at == std::string::npos) continue;
+    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+    return entry;
+  }
+  return "(no " + caption + ")";
+}
+
+std::string bullets(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u2022";
+  return text;
+}
+
+// Keys that reach the program in one read, as auto-typing tools and fast typists give them: each
+// takes effect in the order it came, focus changes included.
+struct BurstCase {
+  const char* name;
+  std::vector<std::string> before;  // typed key by key first
+  std::vector<std::string> burst;   // "{click password}" stands for a click on the password field
+  const char* login;
+  int passwordLength;
+};
+
+void PrintTo(const BurstCase& burst, std::ostream* out) { *out << burst.name; }
+
+class ABurstOfInput : public testing::TestWithParam<BurstCase> {};
+
+TEST_P(ABurstOfInput, TakesEffectInOrder) {
+  const auto& burst = GetParam();
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("BRELM login:"));
+  for (const auto& key : burst.before) window->press({key});
+  std::vector<std::string> keys;
+  for (const auto& key : burst.burst) {
+    if (key != "{click password}") {
+      keys.push_back(key);
+      continue;
+    }
+    const auto caption = window->locate("Password:");
+    ASSERT_TRUE(caption.has_value());
+    keys.push_back(TmuxSession::mouseClick(caption->column + 18, caption->row));
+  }
+  window->pressTogether(keys);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), burst.login) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "Password:"), bullets(burst.passwordLength)) << window->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAhead, ABurstOfInput,
+    testing::Values(
+        BurstCase{"TabBetweenTheEntries", {}, {"abc", "Tab", "xyz"}, "abc", 3},
+        BurstCase{"LongEntriesAndTab",
+                  {},
+                  {"jean.dupont.lefebvre", "Tab", "correct horse battery"},
+                  "jean.dupont.lefebvre",
+                  21},
+        BurstCase{"ShiftTabBack", {}, {"alice", "Tab", "pw", "BTab", "x"}, "alicex", 2},
+        BurstCase{"TabThereAndBackTwice", {"a"}, {"Tab", "1", "BTab", "b", "Tab", "2"}, "ab", 2},
+        BurstCase{"AClickThenText", {}, {"{click password}", "secret"}, "", 6},
+        BurstCase{"TextAClickThenText", {}, {"bob", "{click password}", "pw"}, "bob", 2},
+        // C1 controls (here CSI, U+009B) never make text: they could drive the terminal.
+        BurstCase{"ControlsStayOut",
+                  {},
+                  {"al\xC2\x9B"
+                   "31mice",
+                   "Tab", "p\xC2\x9Bw"},
+                  "al31mice",
+                  2}),
+    [](const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
+
+TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("BRELM login:"));
+  window->pressTogether({"alice", "Tab", "wonderland", "Enter"});
+  EXPECT_TRUE(window->waitFor("\u25BA Summary", 10s)) << window->screen();
+  EXPECT_EQ(window->screen().find("wonderland"), std::string::npos) << "the password showed";
 }
 
 // The window waits for the user on the summary; the keychain run the grant started must not
@@ -254,6 +401,8 @@ class HelpLink : public testing::Test {
     folder_ = pattern;
     std::ofstream(folder_ / "browser") << "#!/bin/sh\necho \"$1\" >> '" << log().string() << "'\n";
     std::filesystem::permissions(folder_ / "browser", std::filesystem::perms::owner_all);
+    std::ofstream(folder_ / "no-browser") << "#!/bin/sh\nexit 1\n";
+    std::filesystem::permissions(folder_ / "no-browser", std::filesystem::perms::owner_all);
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -292,6 +441,31 @@ TEST_F(HelpLink, OpensThePrintersHelpPageOnEnterAndOnAClick) {
   EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos);
 }
 
+TEST_F(HelpLink, WhenNothingCanOpenThePageItsAddressIsShownUntilDismissed) {
+  TmuxSession::Options options;
+  options.environment = {"BROWSER=" + (folder_ / "no-browser").string(), "DISPLAY="};
+  auto window = openWindow(options);
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Need help?"));
+  window->type("alice");
+  window->press({"Tab", "Tab", "Enter"});
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find(std::string(build_settings::helpPageUrl)), std::string::npos)
+      << window->screen();
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "alice");
+
+  const auto link = window->locate("Need help?");
+  ASSERT_TRUE(link.has_value());
+  window->click(link->column + 3, link->row);
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << "each click says so";
+  window->press({"Escape"});
+  EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
+}
+
 TEST(InstallerHostTerminal, TheMousePressesButtons) {
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
@@ -324,13 +498,16 @@ TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
   auto window = openWindow(options);
   ASSERT_TRUE(window->waitFor("Enlarge it")) << window->screen();
   EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 20"), std::string::npos);
+  window->press({"l", "c", "M-c", "g"});  // the hidden buttons' hotkeys press nothing
+  EXPECT_EQ(window->exitStatus(300ms), std::nullopt) << "still running";
   window->resize(80, 24);
   ASSERT_TRUE(window->waitFor(kIntroductionText)) << window->screen();
+  EXPECT_NE(window->screen().find("\u25BA Introduction"), std::string::npos) << window->screen();
   EXPECT_EQ(window->screen().find("Enlarge it"), std::string::npos);
   window->resize(70, 24);
   EXPECT_TRUE(window->waitFor("Enlarge it")) << window->screen();
   window->press({"C-q"});
-  EXPECT_EQ(window->exitStatus(), "0");
+  EXPECT_EQ(window->exitStatus(), "1") << "quit before the summary";
 }
 
 struct QuitCase {
@@ -372,9 +549,9 @@ TEST_P(QuittingRestoresTheTerminal, Quits) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWayOut, QuittingRestoresTheTerminal,
-    testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "0"},
-                    QuitCase{"CtrlC", "C-c", nullptr, 0, "0"},
-                    QuitCase{"EscapeThenQuit", "Escape", "Quit the installer?", 0, "0"},
+    testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "1"},
+                    QuitCase{"CtrlC", "C-c", nullptr, 0, "1"},
+                    QuitCase{"EscapeThenQuit", "Escape", "Quit the installer?", 0, "1"},
                     QuitCase{"Sigterm", nullptr, nullptr, SIGTERM, "143"},
                     QuitCase{"Sighup", nullptr, nullptr, SIGHUP, "129"}),
     [](const testing::TestParamInfo<QuitCase>& info) { return info.param.name; });
@@ -390,6 +567,152 @@ TEST(InstallerHostTerminal, EscapeAsksAndCancelStays) {
   window->press({"Enter"});
   EXPECT_TRUE(window->waitFor("\u25BA BRELM Account"));
 }
+
+// The exit check of the stalling pane holds the window as a silent server would, until the file
+// its login names exists.
+class WaitingForTheService : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/stallXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    window_ = std::make_unique<TmuxSession>(
+        std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE},
+        TmuxSession::Options{});
+    ASSERT_TRUE(window_->waitFor(kIntroductionText)) << window_->screen();
+    window_->press({"Enter"});
+    ASSERT_TRUE(window_->waitFor("BRELM login:")) << window_->screen();
+    window_->type(answer());
+    window_->press({"Enter"});
+    ASSERT_TRUE(window_->waitFor("Loading...")) << window_->screen();
+  }
+  void TearDown() override {
+    window_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::string answer() const { return (folder_ / "go").string(); }
+  void serverAnswers(const std::string& refusal = "") const {
+    const auto part = answer() + ".part";
+    std::ofstream(part, std::ios::binary) << refusal;
+    std::filesystem::rename(part, answer());
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<TmuxSession> window_;
+};
+
+TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
+  window_->typeAhead("xyz\tabc");
+  window_->resize(70, 24);
+  EXPECT_TRUE(window_->waitFor("Enlarge it", 10s)) << window_->screen();
+  window_->resize(100, 30);
+  EXPECT_TRUE(window_->waitForAbsence("Enlarge it", 10s)) << window_->screen();
+  EXPECT_NE(window_->screen().find("Loading..."), std::string::npos) << window_->screen();
+  window_->typeAhead("\x1b");  // Esc asks nothing while the exchange runs
+  serverAnswers();
+  ASSERT_TRUE(window_->waitFor("Answered after")) << window_->screen();
+  std::this_thread::sleep_for(700ms);
+  const auto screen = window_->screen();
+  EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
+  EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
+  EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u25BA Stalling Account"), std::string::npos) << screen;
+}
+
+TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
+  serverAnswers("BRELM error: \x1b[2J\x1b[5;31mblinking red\x1b[0m\r\nforged line\x07");
+  ASSERT_TRUE(window_->waitFor("\u241B[5;31mblinking red")) << window_->screen();
+  const auto screen = window_->screen();
+  EXPECT_NE(screen.find("BRELM error: \u241B[2J\u241B[5;31mblinking red\u241B[0m\u240D\u240Aforged "
+                        "line\u2407"),
+            std::string::npos)
+      << screen;
+  for (const char* intact : {"BRELM Printers Installer", "\u25BA Stalling Account",
+                             "BRELM login:", "Need help? Open the printers help page", "Go Back"}) {
+    EXPECT_NE(screen.find(intact), std::string::npos) << intact << " is gone:\n" << screen;
+  }
+  const std::regex blink(R"(\x1b\[(?:[0-9]+;)*5(?:;[0-9]+)*m)");
+  EXPECT_FALSE(std::regex_search(window_->styledScreen(), blink)) << window_->styledScreen();
+}
+
+TEST_F(WaitingForTheService, ALongRefusalIsWrappedWholeAboveWhatFollows) {
+  std::string refusal = "BRELM error:";
+  for (int i = 1; i <= 40; ++i)
+    refusal += " mot" + std::to_string(i) + (i % 7 == 0 ? "\u00e9" : "");
+  serverAnswers(refusal);
+  ASSERT_TRUE(window_->waitFor("mot40")) << window_->screen();
+  const auto screen = window_->screen();
+  for (int i = 1; i <= 40; ++i) {
+    const auto word =
+        " mot" + std::to_string(i) + (i % 7 == 0 ? "\u00e9" : "") + (i < 40 ? " " : "");
+    const auto at = screen.find(word);
+    const auto atLineEnd = screen.find(word.substr(0, word.size() - 1) + "\n");
+    EXPECT_TRUE(at != std::string::npos || atLineEnd != std::string::npos) << word << "\n"
+                                                                           << screen;
+  }
+  const auto help = window_->locate("Need help?");
+  const auto last = window_->locate("mot40");
+  ASSERT_TRUE(help && last) << screen;
+  EXPECT_GT(help->row, last->row) << "the help link was pushed down, not overwritten:\n" << screen;
+  EXPECT_EQ(screen.find("Need help?"), screen.rfind("Need help?")) << "left behind:\n" << screen;
+  EXPECT_NE(screen.find("Go Back"), std::string::npos) << screen;
+}
+
+class AQuitKeyWhileWaiting : public WaitingForTheService,
+                             public testing::WithParamInterface<const char*> {};
+
+TEST_P(AQuitKeyWhileWaiting, EndsTheInstallerAtOnceWithNoVerdictShown) {
+  window_->typeAhead(std::string("ab") + GetParam() + "cd");
+  std::optional<std::string> status;
+  for (int i = 0; i < 200 && !status; ++i) {
+    EXPECT_EQ(window_->screen().find("Unexcepted error"), std::string::npos);
+    status = window_->exitStatus(20ms);
+  }
+  EXPECT_EQ(status, "1") << window_->screen();
+  EXPECT_EQ(window_->settingsAfter(), window_->settingsBefore());
+  EXPECT_EQ(window_->paneFormat("#{alternate_on}#{cursor_flag}#{mouse_any_flag}"), "010");
+}
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndCtrlQ, AQuitKeyWhileWaiting, testing::Values("\x03", "\x11"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return info.param[0] == '\x03' ? "CtrlC" : "CtrlQ";
+                         });
+
+// The pane is ended before the process exits, on every way out but a signal during an exchange:
+// so it can wait for the keychain runs it started. The stalling pane leaves a file as it ends.
+class EndingThePane : public testing::TestWithParam<QuitCase> {};
+
+TEST_P(EndingThePane, ComesBeforeTheProcessExits) {
+  const auto& quit = GetParam();
+  char pattern[] = "/tmp/endXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  {
+    TmuxSession window({INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE}, {});
+    ASSERT_TRUE(window.waitFor(kIntroductionText)) << window.screen();
+    window.press({"Enter"});
+    ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+    window.type((folder / "login").string());
+    if (quit.key != nullptr) window.press({quit.key});
+    if (quit.signal != 0) {
+      const auto pid = window.programPid();
+      ASSERT_TRUE(pid.has_value());
+      kill(*pid, quit.signal);
+    }
+    ASSERT_EQ(window.exitStatus(), quit.status) << window.screen();
+    EXPECT_TRUE(std::filesystem::exists(folder / "login.ended")) << "the pane was never ended";
+  }
+  std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingThePane,
+                         testing::Values(QuitCase{"CtrlQ", "C-q", nullptr, 0, "1"},
+                                         QuitCase{"Sigterm", nullptr, nullptr, SIGTERM, "143"},
+                                         QuitCase{"Sighup", nullptr, nullptr, SIGHUP, "129"}),
+                         [](const testing::TestParamInfo<QuitCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(InstallerHostTerminal, WithoutATerminalItPointsToTheAutomationMode) {
   ChildProcess program({INSTALLER_HOST_PROGRAM});

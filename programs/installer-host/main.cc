@@ -33,6 +33,10 @@ Options:
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
   --help            show this help and exit
   --version         show the version and the host of the built-in service endpoint, and exit
+
+Exit status: 0 when the installer is closed from its summary (Close, Ctrl-Q or Esc there),
+1 when it is quit before or cannot start, 2 for a wrong argument or no terminal. The automation
+mode exits 0 at the end of its input.
 )";
 
 struct Options {

@@ -131,6 +131,11 @@ void TmuxSession::type(const std::string& text) {
   }
 }
 
+std::string TmuxSession::mouseClick(int column, int row) {
+  const auto at = std::to_string(column) + ";" + std::to_string(row);
+  return "\x1b[<0;" + at + "M" + "\x1b[<0;" + at + "m";
+}
+
 void TmuxSession::click(int column, int row) {
   const auto at = std::to_string(column) + ";" + std::to_string(row);
   send({"-l", "\x1b[<0;" + at + "M"});

@@ -34,7 +34,8 @@ class TmuxSession {
   // Keys by tmux's names ("Enter", "Tab", "C-q", "M-c", "Escape"), one at a time: each is sent
   // once the program has read the one before, so that it takes each as a key of its own.
   void press(const std::vector<std::string>& keys);
-  // Keys sent in one go, as a fast typist or a paste gives them: the program reads them at once.
+  // Keys sent in one go, as a fast typist, a paste or an auto-typing tool gives them: the program
+  // reads them at once. Entries that are no key name are typed as text, mouseClick's included.
   void pressTogether(const std::vector<std::string>& keys);
   // Text typed as it is, one character at a time.
   void type(const std::string& text);
@@ -44,6 +45,8 @@ class TmuxSession {
   // A click of the primary mouse button at that cell (1-based), as the terminal reports it to a
   // program that asked for mouse events.
   void click(int column, int row);
+  // What the terminal reports for that click, to be sent inside a burst of pressTogether.
+  static std::string mouseClick(int column, int row);
   struct Cell {
     int column;
     int row;

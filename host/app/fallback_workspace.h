@@ -1,0 +1,33 @@
+// The host's workspace for a window: the platform's, and when that cannot open an address (over
+// SSH, or with no browser), a notice that shows the address, so that the user can open it
+// elsewhere.
+//
+// The caller still learns that nothing was opened. Built on the contract's interfaces alone, so
+// that every window (terminal or graphical) shows the notice through its own alert presenter.
+#pragma once
+
+#include <string>
+
+#include "host/contract/alert.h"
+#include "host/contract/workspace.h"
+
+namespace host {
+
+class FallbackWorkspace final : public Workspace {
+ public:
+  static constexpr const char* kMessageText = "The page could not be opened";
+  static constexpr const char* kInformativeText =
+      "Nothing on this computer could open it. You can open this address in a browser elsewhere:";
+
+  // Both are used for the life of this object.
+  FallbackWorkspace(Workspace& platform, AlertPresenter& alertPresenter);
+
+  // The platform's answer; when it is false, the notice has been shown and dismissed first.
+  bool openURL(const std::string& url) override;
+
+ private:
+  Workspace& platform_;
+  AlertPresenter& alertPresenter_;
+};
+
+}  // namespace host
