@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -75,6 +76,23 @@ bool buttonLooksEnabled(const std::string& styledScreen, const std::string& titl
   return std::regex_search(styledScreen, pattern);
 }
 
+// Whether `holds` comes true within the wait, asked again every 20 ms: for what the window shows a
+// moment after the keys that cause it, later still on a loaded machine.
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds wait = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Waits until the button looks as `enabled` says: the toolkit may draw it a moment after the
+// entry whose edit changed it. Only for a look that differs from the one before the action.
+bool buttonTurns(TmuxSession& window, const std::string& title, bool enabled) {
+  return eventually([&] { return buttonLooksEnabled(window.styledScreen(), title) == enabled; });
+}
+
 // Continue on the introduction, then a login and a password, each field on its own.
 void enterAccount(TmuxSession& window, const std::string& login, const std::string& password) {
   window.press({"Enter"});
@@ -87,6 +105,7 @@ void enterAccount(TmuxSession& window, const std::string& login, const std::stri
 TEST(InstallerHostTerminal, ShowsTheTitleAndTheStepsWithTheCurrentOneMarked) {
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText)) << window->screen();
+  ASSERT_TRUE(buttonTurns(*window, "Continue", true)) << window->styledScreen();
   const auto screen = window->screen();
   EXPECT_NE(screen.find("BRELM Printers Installer"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u25BA Introduction"), std::string::npos) << screen;
@@ -99,7 +118,7 @@ TEST(InstallerHostTerminal, ShowsTheTitleAndTheStepsWithTheCurrentOneMarked) {
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_TRUE(window->waitFor("Need help? Open the printers help page"));
-  EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Go Back"));
+  EXPECT_TRUE(buttonTurns(*window, "Go Back", true));
 }
 
 TEST(InstallerHostTerminal, TypingALoginAndAPasswordEnablesContinue) {
@@ -107,30 +126,31 @@ TEST(InstallerHostTerminal, TypingALoginAndAPasswordEnablesContinue) {
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("BRELM login:"));
-  EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  EXPECT_TRUE(buttonTurns(*window, "Continue", false)) << "nothing typed yet";
   window->type("alice");
+  ASSERT_TRUE(window->waitFor("alice")) << window->screen();
   EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue")) << "no password yet";
   window->press({"Tab"});
   window->type("x");
-  EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  EXPECT_TRUE(buttonTurns(*window, "Continue", true));
   EXPECT_NE(window->screen().find("\u2022"), std::string::npos) << "the password shows masked";
   EXPECT_EQ(window->screen().find("alicex"), std::string::npos);
   window->press({"BSpace"});
-  EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue")) << "each deletion counts";
+  EXPECT_TRUE(buttonTurns(*window, "Continue", false)) << "each deletion counts";
 }
 
 TEST(InstallerHostTerminal, TheLoginRuleFollowsEachKeystroke) {
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "jean", "secret");
-  ASSERT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  ASSERT_TRUE(buttonTurns(*window, "Continue", true));
   window->press({"BTab"});
   window->type("@");
   EXPECT_TRUE(window->waitFor(kEmailRefused));
-  EXPECT_FALSE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  EXPECT_TRUE(buttonTurns(*window, "Continue", false));
   window->press({"BSpace"});
   EXPECT_TRUE(window->waitForAbsence(kEmailRefused));
-  EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  EXPECT_TRUE(buttonTurns(*window, "Continue", true));
 }
 
 TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
@@ -144,6 +164,7 @@ TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
   window->pressTogether({"M-c", "g"});
   ASSERT_TRUE(window->waitFor("Loading...")) << "the status line must show before the exchange";
   window->typeAhead("gc");
+  ASSERT_TRUE(window->waitUntilRead()) << "typed while the exchange runs";
   relay.release();
   ASSERT_TRUE(window->waitFor(kRefused)) << window->screen();
   std::this_thread::sleep_for(1s);
@@ -212,7 +233,7 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   window->press({"BTab", "Enter"});  // from Close to Go Back
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
-  EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+  EXPECT_TRUE(buttonTurns(*window, "Continue", true));
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
   window->press({"Enter"});  // the focus is on Close
@@ -297,7 +318,11 @@ TEST_P(ABurstOfInput, TakesEffectInOrder) {
     keys.push_back(TmuxSession::mouseClick(caption->column + 18, caption->row));
   }
   window->pressTogether(keys);
-  std::this_thread::sleep_for(300ms);
+  // Nothing before the last key makes both entries what they must end as.
+  eventually([&] {
+    return entryBeside(*window, "BRELM login:") == burst.login &&
+           entryBeside(*window, "Password:") == bullets(burst.passwordLength);
+  });
   EXPECT_EQ(entryBeside(*window, "BRELM login:"), burst.login) << window->screen();
   EXPECT_EQ(entryBeside(*window, "Password:"), bullets(burst.passwordLength)) << window->screen();
 }
@@ -610,9 +635,10 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_TRUE(window_->waitForAbsence("Enlarge it", 10s)) << window_->screen();
   EXPECT_NE(window_->screen().find("Loading..."), std::string::npos) << window_->screen();
   window_->typeAhead("\x1b");  // Esc asks nothing while the exchange runs
+  ASSERT_TRUE(window_->waitUntilRead()) << "typed while the exchange runs";
   serverAnswers();
   ASSERT_TRUE(window_->waitFor("Answered after")) << window_->screen();
-  std::this_thread::sleep_for(700ms);
+  std::this_thread::sleep_for(700ms);  // a kept key would act by then: a lone Esc takes 500 ms
   const auto screen = window_->screen();
   EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
   EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;

@@ -41,6 +41,20 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Waits until `pid` has ended: gone, or a zombie its parent has yet to reap. The program is no
+// child of the test, so /proc is the only way to tell.
+void waitForEnd(pid_t pid, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  const auto stat = "/proc/" + std::to_string(pid) + "/stat";
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto text = readFile(stat);
+    // The state follows the command name, which is in parentheses and may hold any character.
+    const auto nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos || text.compare(nameEnd, 3, ") Z") == 0) return;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 }  // namespace
 
 TmuxSession::TmuxSession(const std::vector<std::string>& command, const Options& options) {
@@ -75,8 +89,10 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const Options&
 }
 
 TmuxSession::~TmuxSession() {
+  const auto program = programPid();
   close(terminal_);
   run({"kill-server"});
+  if (program) waitForEnd(*program, 10s);
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
 }
@@ -97,16 +113,17 @@ void TmuxSession::send(const std::vector<std::string>& sendKeysArguments) {
   arguments.insert(arguments.end(), sendKeysArguments.begin(), sendKeysArguments.end());
   run(arguments);
   waitUntilRead();
+  std::this_thread::sleep_for(kKeyPause);
 }
 
-void TmuxSession::waitUntilRead() {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+bool TmuxSession::waitUntilRead(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
   int waiting = 0;
-  while (ioctl(terminal_, FIONREAD, &waiting) == 0 && waiting > 0 &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (ioctl(terminal_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(5ms);
   }
-  std::this_thread::sleep_for(kKeyPause);
+  return true;
 }
 
 void TmuxSession::press(const std::vector<std::string>& keys) {

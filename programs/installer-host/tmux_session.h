@@ -27,6 +27,8 @@ class TmuxSession {
 
   // Starts `command` (argv[0] an absolute path). Throws std::runtime_error when tmux cannot.
   TmuxSession(const std::vector<std::string>& command, const Options& options);
+  // Ends the terminal, which hangs up on the program, and waits for the program to end: nothing
+  // it does on its way out (a file it leaves, a run it waits for) outlasts the session.
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -41,6 +43,9 @@ class TmuxSession {
   void type(const std::string& text);
   // Text typed while the program is busy and not reading: sent without waiting for it.
   void typeAhead(const std::string& text);
+  // Waits until the program has read everything typed so far; false when it has not within the
+  // wait. For text typed ahead while the program reads only to drop what comes.
+  bool waitUntilRead(std::chrono::milliseconds wait = std::chrono::seconds(10));
 
   // A click of the primary mouse button at that cell (1-based), as the terminal reports it to a
   // program that asked for mouse events.
@@ -77,8 +82,6 @@ class TmuxSession {
  private:
   std::vector<std::string> run(const std::vector<std::string>& arguments);
   void send(const std::vector<std::string>& sendKeysArguments);
-  // Waits until the program has read everything typed so far.
-  void waitUntilRead();
 
   std::string socket_;
   std::filesystem::path folder_;
