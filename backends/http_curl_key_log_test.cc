@@ -1,7 +1,6 @@
 // libcurl writes the TLS secrets of its connections to the file that SSLKEYLOGFILE names, read once
 // when libcurl starts. This program sets it before then, which is why it runs apart from the
 // transport's other tests.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,12 +11,14 @@
 
 #include "backends/http_curl.h"
 #include "testing/https_test_server.h"
+#include "testing/libcurl_exchange.h"
 
 namespace backends {
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::HttpsTestServer;
+using testing_support::plainLibcurlExchange;
 
 // The size of the file at path; 0 when there is none.
 long long sizeOf(const std::string& path) {
@@ -25,26 +26,10 @@ long long sizeOf(const std::string& path) {
   return ::stat(path.c_str(), &status) == 0 ? static_cast<long long>(status.st_size) : 0;
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
-
-// The same exchange on libcurl left to its defaults, the authority given.
-CURLcode plainLibcurlExchange(const std::string& url, const std::string& caPem) {
-  CURL* const curl = curl_easy_init();
-  std::string pem = caPem;
-  curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &discard);
-  const CURLcode result = curl_easy_perform(curl);
-  curl_easy_cleanup(curl);
-  return result;
-}
-
 class CurlTransportKeyLog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    testing_support::bypassProxiesForLoopback();
     char folder[] = "/tmp/http-curl-key-log-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     folder_ = folder;

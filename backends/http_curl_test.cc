@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <strings.h>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
+#include "testing/libcurl_exchange.h"
 #include "testing/loopback_peer.h"
 
 namespace backends {
@@ -33,11 +33,7 @@ constexpr std::size_t kCap = 4096;
 
 class CurlTransport : public ::testing::Test {
  protected:
-  // A proxy set in the environment must not stand between the client and 127.0.0.1.
-  static void SetUpTestSuite() {
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
-    setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-  }
+  static void SetUpTestSuite() { testing_support::bypassProxiesForLoopback(); }
 
   static platform::HttpRequest post(std::string url, std::string body = "{}") {
     return {"POST", std::move(url), {{"Content-Type", "application/json"}}, std::move(body)};

@@ -6,16 +6,15 @@
 #include <curl/curl.h>
 #include <stdlib.h>
 
-#include <memory>
 #include <string>
 
 #include "backends/http_curl.h"
 #include "bench/summary.h"
 #include "build_settings/build_settings.h"
-#include "host/contract/controls.h"
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_pane_host.h"
+#include "testing/filled_in_fields.h"
 #include "testing/https_test_server.h"
 #include "verification/exchange.h"
 
@@ -71,15 +70,7 @@ void BM_ExitCheck(benchmark::State& state) {
   NoProcessLauncher launcher;
   fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
-  const auto login = std::make_shared<host::TextField>("login");
-  const auto password = std::make_shared<host::SecureTextField>("password");
-  const auto status = std::make_shared<host::TextField>("status");
-  pane.setBrelmLogin(login);
-  pane.setBrelmPassword(password);
-  pane.setTestDebug(status);
-  login->setStringValue(kLogin);
-  password->setStringValue(kPassword);
-  pane.didEnterPane(host::InstallerDirectionForward);
+  const testing_support::FilledInFields fields(pane, kLogin, kPassword);
 
   for (auto _ : state) {
     if (!pane.shouldExitPane(host::InstallerDirectionForward)) {

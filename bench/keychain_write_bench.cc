@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "backends/process_posix_spawn.h"
@@ -23,50 +22,11 @@
 #include "testing/fakes/recording_pane_host.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
+#include "testing/watched_launcher.h"
 
 namespace {
 
 constexpr int kWrites = 60;
-
-// The real launcher, remembering its last run so that the benchmark can wait for it.
-class WaitableLauncher final : public platform::ProcessLauncher {
- public:
-  std::optional<platform::StartedProcess> start(const std::string& path,
-                                                const std::vector<std::string>& arguments,
-                                                std::optional<std::string_view> input) override {
-    last_ = real_.start(path, arguments, input);
-    return last_;
-  }
-  void waitForExit(const platform::StartedProcess& process) override {
-    real_.waitForExit(process);
-    forget(process);
-  }
-  bool waitForExitWithin(const platform::StartedProcess& process,
-                         std::chrono::milliseconds timeout) override {
-    const bool ended = real_.waitForExitWithin(process, timeout);
-    if (ended) forget(process);
-    return ended;
-  }
-  void terminate(const platform::StartedProcess& process,
-                 std::chrono::milliseconds grace) override {
-    real_.terminate(process, grace);
-    forget(process);
-  }
-  // False when the last run could not even start.
-  bool waitForLastRun() {
-    if (!last_) return false;
-    waitForExit(*last_);
-    return true;
-  }
-
- private:
-  void forget(const platform::StartedProcess& process) {
-    if (last_ && last_->id == process.id) last_.reset();
-  }
-
-  backends::PosixSpawnLauncher real_;
-  std::optional<platform::StartedProcess> last_;
-};
 
 // Whether secret-tool finds an item for that user, to know the figure timed a write that took.
 bool storedItemHolds(const std::string& user) {
@@ -85,7 +45,7 @@ void BM_GrantedExitToStoredItem(benchmark::State& state) {
   }
   fakes::FakeHttpTransport transport(R"({"access":true})");
   const fakes::FixedClock clock;
-  WaitableLauncher launcher;
+  testing_support::WatchedLauncher launcher;
   fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
   const auto login = std::make_shared<host::TextField>("login");
@@ -100,10 +60,11 @@ void BM_GrantedExitToStoredItem(benchmark::State& state) {
     launcher.waitForLastRun();
     const auto start = std::chrono::steady_clock::now();
     pane.shouldExitPane(host::InstallerDirectionForward);
-    if (!launcher.waitForLastRun()) {
+    if (!launcher.lastRunId()) {
       state.SkipWithError("the keychain tool did not start");
       return;
     }
+    launcher.waitForLastRun();
     state.SetIterationTime(secondsSince(start));
   }
   if (!storedItemHolds(login->stringValue())) state.SkipWithError("no item was stored");

@@ -3,7 +3,6 @@
 // the short time-outs below, not speed figures: a case that should end at once must end well
 // before the stall time-out, so that the time-out is not what saved it.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <functional>
@@ -14,13 +13,14 @@
 
 #include "backends/http_curl.h"
 #include "build_settings/build_settings.h"
-#include "host/contract/controls.h"
 #include "pane/my_installer_pane.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
 #include "testing/fakes/recording_pane_host.h"
+#include "testing/filled_in_fields.h"
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
+#include "testing/libcurl_exchange.h"
 #include "testing/loopback_peer.h"
 #include "verification/exchange.h"
 
@@ -282,12 +282,6 @@ std::vector<HostileCase> hostileCases() {
   };
 }
 
-// A proxy set in the environment must not stand between the client and 127.0.0.1.
-void bypassProxies() {
-  setenv("no_proxy", "127.0.0.1,localhost", 1);
-  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-}
-
 backends::CurlHttpTransport::Options shortTimeOuts(std::string caPem) {
   return {.caPem = std::move(caPem),
           .connectTimeout = kConnectTimeout,
@@ -298,7 +292,7 @@ backends::CurlHttpTransport::Options shortTimeOuts(std::string caPem) {
 
 class HostileServer : public ::testing::TestWithParam<HostileCase> {
  protected:
-  static void SetUpTestSuite() { bypassProxies(); }
+  static void SetUpTestSuite() { testing_support::bypassProxiesForLoopback(); }
 };
 
 TEST_P(HostileServer, EndsInItsVerdictWithinItsBound) {
@@ -358,7 +352,7 @@ void PrintTo(const PaneCase& c, std::ostream* out) { *out << c.name; }
 
 class HostileServerBehindThePane : public ::testing::TestWithParam<PaneCase> {
  protected:
-  static void SetUpTestSuite() { bypassProxies(); }
+  static void SetUpTestSuite() { testing_support::bypassProxiesForLoopback(); }
 };
 
 TEST_P(HostileServerBehindThePane, ExitCheckAnswersWithinItsBound) {
@@ -369,22 +363,14 @@ TEST_P(HostileServerBehindThePane, ExitCheckAnswersWithinItsBound) {
   fakes::RecordingLauncher launcher;
   fakes::RecordingPaneHost host;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
-  const auto login = std::make_shared<host::TextField>("login");
-  const auto password = std::make_shared<host::SecureTextField>("password");
-  const auto status = std::make_shared<host::TextField>("status");
-  pane.setBrelmLogin(login);
-  pane.setBrelmPassword(password);
-  pane.setTestDebug(status);
-  login->setStringValue("alice");
-  password->setStringValue(kPassword);
-  pane.didEnterPane(host::InstallerDirectionForward);
+  const testing_support::FilledInFields fields(pane, "alice", kPassword);
 
   const auto start = std::chrono::steady_clock::now();
   const bool mayLeave = pane.shouldExitPane(host::InstallerDirectionForward);
   const auto took = std::chrono::steady_clock::now() - start;
 
   EXPECT_EQ(mayLeave, c.mayLeave);
-  EXPECT_EQ(status->stringValue(), c.status);
+  EXPECT_EQ(fields.status->stringValue(), c.status);
   EXPECT_LE(took, limitOf(c.bound));
 }
 
@@ -421,7 +407,7 @@ class QuitHost final : public host::PaneHost {
 };
 
 TEST(HostileServerBehindThePaneQuit, AQuitWhileTheServerSaysNothingEndsTheExitCheckAtOnce) {
-  bypassProxies();
+  testing_support::bypassProxiesForLoopback();
   const Scene scene = replying({.delivery = Reply::Delivery::never});
   QuitHost host;
   // As the bundle's entry point wires it: the transport waits through the pane's host.
@@ -429,15 +415,7 @@ TEST(HostileServerBehindThePaneQuit, AQuitWhileTheServerSaysNothingEndsTheExitCh
   const fakes::FixedClock clock;
   fakes::RecordingLauncher launcher;
   pane::MyInstallerPane pane(host, {transport, clock, launcher});
-  const auto login = std::make_shared<host::TextField>("login");
-  const auto password = std::make_shared<host::SecureTextField>("password");
-  const auto status = std::make_shared<host::TextField>("status");
-  pane.setBrelmLogin(login);
-  pane.setBrelmPassword(password);
-  pane.setTestDebug(status);
-  login->setStringValue("alice");
-  password->setStringValue(kPassword);
-  pane.didEnterPane(host::InstallerDirectionForward);
+  const testing_support::FilledInFields fields(pane, "alice", kPassword);
   const std::size_t runsOnEntering = launcher.runs.size();
 
   const auto start = std::chrono::steady_clock::now();
@@ -447,7 +425,7 @@ TEST(HostileServerBehindThePaneQuit, AQuitWhileTheServerSaysNothingEndsTheExitCh
   EXPECT_EQ(launcher.runs.size(), runsOnEntering) << "a keychain write was started";
   // No verdict came: the pane stays, and nothing is stored.
   EXPECT_FALSE(mayLeave);
-  EXPECT_EQ(status->stringValue(), "Unexcepted error: Code 1");
+  EXPECT_EQ(fields.status->stringValue(), "Unexcepted error: Code 1");
   EXPECT_EQ(host.whileBlockedCalls, 1);
   EXPECT_LE(took, limitOf(Bound::prompt));
 }

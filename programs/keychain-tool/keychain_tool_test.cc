@@ -265,38 +265,31 @@ TEST_F(KeychainToolTest, BadCommandLineIsExitStatus2AndStoresNothing) {
   EXPECT_THAT(help.out, HasSubstr("Usage: keychain-tool"));
 }
 
-// The private keychain has nothing that could show the keyring's unlock prompt, as over SSH.
-TEST_F(KeychainToolTest, LockedKeychainIsUnlockedFirstAndWithoutAPromptIsExitStatus1) {
+// How the unlock of a locked keychain fails: the private keychain has nothing that could show
+// the keyring's prompt, as over SSH; or a desktop shows it, here a stand-in that answers it as a
+// user pressing Cancel.
+struct UnlockCase {
+  const char* name;
+  bool prompterAnswers;
+};
+
+void PrintTo(const UnlockCase& unlock, std::ostream* out) { *out << unlock.name; }
+
+class LockedKeychain : public KeychainToolTest, public ::testing::WithParamInterface<UnlockCase> {};
+
+TEST_P(LockedKeychain, IsUnlockedFirstAndWhenTheUnlockFailsIsExitStatus1) {
   add("alice", "secret-before-lock");
   keychain_->lockDefaultCollection();
   EXPECT_THAT(keychain_->keyringLog(), Not(HasSubstr("prompt")));
-
-  for (const auto& arguments :
-       {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel, "-w"},
-        Arguments{"delete-internet-password", "-l", kLabel}}) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
-    const auto result = tool(arguments, "secret-while-locked");
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
-              "can be shown\n");
+  std::optional<ChildProcess> prompter;
+  if (GetParam().prompterAnswers) {
+    prompter.emplace(std::vector<std::string>{REFUSING_PROMPTER});
+    ASSERT_EQ(prompter->readLine(), "ready");
   }
-  // The keyring was asked to show its prompt, and found nothing to show it with.
-  EXPECT_THAT(keychain_->keyringLog(), HasSubstr("couldn't create system prompt"));
-  EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
-      << "the item stays";
-}
-
-// A desktop shows the keyring's prompt; here a stand-in answers it as a user pressing Cancel.
-TEST_F(KeychainToolTest, LockedKeychainWhoseUnlockIsRefusedIsExitStatus1) {
-  add("alice", "secret-before-lock");
-  keychain_->lockDefaultCollection();
-  ChildProcess prompter({REFUSING_PROMPTER});
-  ASSERT_EQ(prompter.readLine(), "ready");
 
   for (const auto& arguments :
        {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel},
+        Arguments{"find-internet-password", "-l", kLabel, "-w"},
         Arguments{"delete-internet-password", "-l", kLabel}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const auto result = tool(arguments, "secret-while-locked");
@@ -305,13 +298,24 @@ TEST_F(KeychainToolTest, LockedKeychainWhoseUnlockIsRefusedIsExitStatus1) {
     EXPECT_EQ(result.err,
               "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
               "can be shown\n");
-    EXPECT_EQ(prompter.readLine(std::chrono::seconds(10)), "refused password")
-        << "the user was asked";
+    if (prompter) {
+      EXPECT_EQ(prompter->readLine(std::chrono::seconds(10)), "refused password")
+          << "the user was asked";
+    }
+  }
+  if (!prompter) {
+    // The keyring was asked to show its prompt, and found nothing to show it with.
+    EXPECT_THAT(keychain_->keyringLog(), HasSubstr("couldn't create system prompt"));
   }
   EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
       << "the item stays";
-  prompter.signal(SIGTERM);
+  if (prompter) prompter->signal(SIGTERM);
 }
+
+INSTANTIATE_TEST_SUITE_P(HowTheUnlockFails, LockedKeychain,
+                         ::testing::Values(UnlockCase{"NoPromptCanBeShown", false},
+                                           UnlockCase{"TheUserRefuses", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {
   const std::string busAddress = keychain_->busAddress();
