@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -34,6 +35,21 @@ std::vector<std::string> asUnprivilegedUser(std::vector<std::string> argv) {
   argv.insert(argv.begin(), {"/usr/bin/setpriv", std::string("--reuid=") + kNobody,
                              std::string("--regid=") + kNobody, "--clear-groups", "--"});
   return argv;
+}
+
+bool startsRunning(pid_t pid, const std::string& program, std::chrono::milliseconds wait) {
+  // The kernel keeps the first 15 bytes of the file's name, and sets it once the program's
+  // memory, and with it whether the process is dumpable, is in place.
+  const auto name = std::filesystem::path(program).filename().string().substr(0, 15);
+  const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  do {
+    std::ifstream in(comm);
+    std::string running;
+    if (std::getline(in, running) && running == name) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 bool becomesNonDumpable(pid_t pid, std::chrono::milliseconds wait) {

@@ -17,6 +17,12 @@ namespace testing_support {
 // `argv` as it is, or, when the test runs as root, prefixed so that it runs as the user nobody.
 std::vector<std::string> asUnprivilegedUser(std::vector<std::string> argv);
 
+// True once the process runs `program` (a path), by the name the kernel gives it, within `wait`.
+// Wait for it before looking at whether the process is dumpable: setpriv, which
+// asUnprivilegedUser puts in front, is not dumpable for a moment between taking the user and
+// starting the program.
+bool startsRunning(pid_t pid, const std::string& program, std::chrono::milliseconds wait);
+
 // True once /proc/PID/status belongs to root while the process runs as another user; false when
 // that has not happened within `wait`.
 bool becomesNonDumpable(pid_t pid, std::chrono::milliseconds wait);

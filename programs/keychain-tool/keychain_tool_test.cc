@@ -191,12 +191,14 @@ TEST_F(KeychainToolTest, TheToolIsNotDumpableWhileItHoldsThePassword) {
   ChildProcess toolRun(asUnprivilegedUser(
       {KEYCHAIN_TOOL, "add-internet-password", "-a", "alice", "-l", kLabel, "-s", kServer, "-w"}));
   ASSERT_TRUE(toolRun.writeInput("part of a password"));
+  ASSERT_TRUE(startsRunning(toolRun.pid(), KEYCHAIN_TOOL, std::chrono::seconds(10)));
   EXPECT_TRUE(becomesNonDumpable(toolRun.pid(), std::chrono::seconds(10)));
   toolRun.signal(SIGKILL);
   toolRun.waitForExit();
 
   // What is looked at does show a program that stays dumpable.
   ChildProcess ordinary(asUnprivilegedUser({"/bin/cat"}));
+  ASSERT_TRUE(startsRunning(ordinary.pid(), "/bin/cat", std::chrono::seconds(10)));
   EXPECT_FALSE(becomesNonDumpable(ordinary.pid(), std::chrono::milliseconds(300)));
   ordinary.closeInput();
   EXPECT_EQ(ordinary.exitCode(), 0);
