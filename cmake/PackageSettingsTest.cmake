@@ -2,6 +2,8 @@
 # one left at its placeholder and an invalid one must each be refused with a message naming it,
 # before anything is built.   cmake -DPACKAGE_SCRIPT=scripts/package -P cmake/PackageSettingsTest.cmake
 
+include("${CMAKE_CURRENT_LIST_DIR}/SettingsCase.cmake")
+
 set(good
   "--endpoint=https://brelm.members.example.com/drivers/auth"
   "--help-page=https://printers.members.example.com/help"
@@ -33,30 +35,22 @@ set(cases
 set(failures 0)
 set(passed 0)
 foreach(case IN LISTS cases)
-  string(REPLACE "|" ";" parts "${case}")
-  list(GET parts 0 assignment)
-  list(GET parts 1 expected)
-  string(REGEX MATCH "^[^=]+" option "${assignment}")
-  set(arguments "")
-  foreach(setting IN LISTS good)
-    if(NOT setting MATCHES "^${option}=")
-      list(APPEND arguments "${setting}")
-    endif()
-  endforeach()
-  if(NOT assignment STREQUAL "${option}=")
-    list(APPEND arguments "${assignment}")
+  brelm_settings_case("${case}" good)
+  set(arguments "${case_others}")
+  if(NOT case_assignment STREQUAL "${case_name}=")
+    list(APPEND arguments "${case_assignment}")
   endif()
   execute_process(COMMAND bash "${PACKAGE_SCRIPT}" ${arguments} --check
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE message)
-  if(expected STREQUAL "pass")
+  if(case_expected STREQUAL "pass")
     if(NOT result EQUAL 0)
-      message(SEND_ERROR "refused but good: ${assignment}\n${message}")
+      message(SEND_ERROR "refused but good: ${case_assignment}\n${message}")
       math(EXPR failures "${failures} + 1")
       continue()
     endif()
-  elseif(NOT result EQUAL 1 OR NOT message MATCHES "setting ${expected}[= ]")
-    message(SEND_ERROR "not refused with the name ${expected}: ${assignment} (exit ${result})\n"
-                       "${message}")
+  elseif(NOT result EQUAL 1 OR NOT message MATCHES "setting ${case_expected}[= ]")
+    message(SEND_ERROR "not refused with the name ${case_expected}: ${case_assignment} "
+                       "(exit ${result})\n${message}")
     math(EXPR failures "${failures} + 1")
     continue()
   endif()
