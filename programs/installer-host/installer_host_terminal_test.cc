@@ -60,7 +60,8 @@ struct DevService {
 };
 
 std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
-  return std::make_unique<TmuxSession>(std::vector<std::string>{INSTALLER_HOST_PROGRAM}, options);
+  return std::make_unique<TmuxSession>(
+      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--terminal"}, options);
 }
 
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all
@@ -369,7 +370,7 @@ TEST(InstallerHostTerminal, EscapeAsksAndCancelStays) {
 }
 
 TEST(InstallerHostTerminal, WithoutATerminalItPointsToTheAutomationMode) {
-  ChildProcess program({INSTALLER_HOST_PROGRAM});
+  ChildProcess program({INSTALLER_HOST_PROGRAM, "--terminal"});
   program.closeInput();
   EXPECT_EQ(program.exitCode(), 2);
   EXPECT_NE(program.errorOutput().find("--script"), std::string::npos);
