@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 
 namespace host::desktop {
 namespace {
@@ -36,8 +37,13 @@ bool isUserInput(QEvent::Type type) {
   }
 }
 
+// Ctrl+Q as a key, or as the shortcut the window has for it.
 bool isCtrlQ(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress) return false;
+  const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+  if (event->type() == QEvent::Shortcut) {
+    return static_cast<const QShortcutEvent*>(event)->key() == ctrlQ;
+  }
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
   const auto* key = static_cast<const QKeyEvent*>(event);
   return key->key() == Qt::Key_Q && (key->modifiers() & Qt::ControlModifier);
 }

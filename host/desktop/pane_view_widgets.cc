@@ -1,5 +1,6 @@
 #include "host/desktop/pane_view_widgets.h"
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QStyle>
@@ -103,6 +104,8 @@ void PaneViewWidgets::bindLabel(TextField& field) {
       if (statusLine) {
         // Screen readers hear of the change through the status line's description.
         label->setAccessibleDescription(text);
+        QAccessibleEvent changed(label, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
       }
     }
     hooks_.programChanged();
