@@ -1,7 +1,10 @@
 #include "backends/http_curl.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -10,16 +13,29 @@
 #include <string_view>
 #include <utility>
 
+#include "backends/curl_tls_policy.h"
+#include "backends/same_origin_redirect.h"
+
 namespace backends {
 namespace {
 
+// How many redirects are followed for one request at most.
+constexpr int kMaxRedirects = 5;
+// How long the transport waits on the network at a time before it calls the host's hook: short
+// enough for a window to repaint smoothly.
+constexpr int kSliceMilliseconds = 25;
+
 struct EasyCleanup {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiCleanup {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
 };
 struct SlistFree {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 // curl_global_init is not thread-safe and must run before any other call; once per process.
@@ -63,15 +79,55 @@ std::optional<HeaderList> headerListFor(const platform::HttpRequest& request) {
   return list;
 }
 
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// Whether a header line names a transfer coding other than chunked. The request asks for none,
+// and libcurl would undo a compression of the server's choosing before the reader sees the body.
+bool namesAnUnaskedTransferCoding(std::string_view line) {
+  constexpr std::string_view kName = "Transfer-Encoding:";
+  if (line.size() < kName.size() || !equalIgnoringCase(line.substr(0, kName.size()), kName)) {
+    return false;
+  }
+  std::string_view codings = line.substr(kName.size());
+  while (!codings.empty()) {
+    const std::size_t comma = codings.find(',');
+    const std::string_view coding = trimmed(codings.substr(0, comma));
+    if (!coding.empty() && !equalIgnoringCase(coding, "chunked")) return true;
+    codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
+  }
+  return false;
+}
+
 // The reply body as it arrives, refused once it grows beyond the cap. libcurl's own size limit
 // does not stop a chunked reply, whose length is never announced, so the count is kept here.
 struct ReplySink {
   std::size_t maxBytes;
   std::string body;
   bool overflowed = false;
+  bool unaskedCoding = false;
 
   static std::size_t write(char* data, std::size_t size, std::size_t count, void* sink) {
     return static_cast<ReplySink*>(sink)->append(data, size * count);
+  }
+
+  // Each header line of each reply, the redirects' included; returning less than the line's
+  // length ends the transfer as failed.
+  static std::size_t header(char* data, std::size_t size, std::size_t count, void* sink) {
+    const std::size_t bytes = size * count;
+    if (namesAnUnaskedTransferCoding(std::string_view(data, bytes))) {
+      static_cast<ReplySink*>(sink)->unaskedCoding = true;
+      return 0;
+    }
+    return bytes;
   }
 
   std::size_t append(const char* data, std::size_t bytes) {
@@ -88,6 +144,91 @@ struct ReplySink {
   }
 };
 
+// Sets every option of one request on a handle fresh or reset. Every option is checked: a request
+// sent without one of them is not the request meant.
+bool configure(CURL* curl, const platform::HttpRequest& request,
+               const CurlHttpTransport::Options& options, const curl_slist* headers,
+               ReplySink& sink, std::chrono::milliseconds timeLeft) {
+  bool ok = curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+  const auto set = [&ok, curl](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
+  };
+  // HTTPS only. libcurl follows no redirect: the transport decides on each one before it is
+  // asked for (same_origin_redirect.h).
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  // No key log, TLS 1.2 at least and names in subject alternative names only. A TLS back end
+  // other than OpenSSL refuses the option, and the request is then never sent.
+  set(CURLOPT_SSL_CTX_FUNCTION, &applyTransportTlsPolicy);
+  if (!options.caPem.empty()) {
+    // The given certificates alone: the system's bundle and directory are left out. libcurl
+    // copies the blob and never writes to it.
+    curl_blob blob{const_cast<char*>(options.caPem.data()), options.caPem.size(), CURL_BLOB_COPY};
+    set(CURLOPT_CAINFO_BLOB, &blob);
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  }
+  set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeout.count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallTimeout.count()));
+  // What is left of the whole exchange's time, the redirects followed so far included.
+  set(CURLOPT_TIMEOUT_MS,
+      static_cast<long>(std::max<std::chrono::milliseconds::rep>(timeLeft.count(), 1)));
+  // Time-outs by signal would disturb the host process, and are not thread-safe.
+  set(CURLOPT_NOSIGNAL, 1L);
+  if (request.method == "GET" && request.body.empty()) {
+    set(CURLOPT_HTTPGET, 1L);
+  } else {
+    if (request.method != "POST") {
+      set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    set(CURLOPT_POSTFIELDS, request.body.data());
+  }
+  set(CURLOPT_HTTPHEADER, headers);
+  set(CURLOPT_WRITEFUNCTION, &ReplySink::write);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+  set(CURLOPT_HEADERFUNCTION, &ReplySink::header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&sink));
+  return ok;
+}
+
+// Takes the easy handle off the multi handle however the transfer ends, so that it can be set
+// again for the next request.
+struct Attached {
+  CURLM* multi;
+  CURL* curl;
+  ~Attached() { curl_multi_remove_handle(multi, curl); }
+};
+
+// Runs the transfer on the multi handle in short waits, offering the host its hook between them.
+// The transfer's own result, or nothing when the host's user quit or the multi interface failed.
+std::optional<CURLcode> performWhileBlocked(CURLM* multi, CURL* curl,
+                                            const std::function<bool()>& whileBlocked) {
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    return std::nullopt;
+  }
+  const Attached attached{multi, curl};
+  int running = 1;
+  while (true) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return std::nullopt;
+    if (running == 0) break;
+    if (curl_multi_poll(multi, nullptr, 0, kSliceMilliseconds, nullptr) != CURLM_OK) {
+      return std::nullopt;
+    }
+    if (whileBlocked && !whileBlocked()) return std::nullopt;
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+      return message->data.result;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
@@ -96,56 +237,53 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
   if (!curlIsReady()) {
     return std::nullopt;
   }
+  const MultiHandle multi(curl_multi_init());
   const EasyHandle handle(curl_easy_init());
-  std::optional<HeaderList> headers = headerListFor(request);
-  if (!handle || !headers) {
+  if (!multi || !handle) {
     return std::nullopt;
   }
   CURL* const curl = handle.get();
-  ReplySink sink{options_.maxReplyBytes, {}};
+  const auto deadline = std::chrono::steady_clock::now() + options_.totalTimeout;
 
-  // Every option is checked: a request sent without one of them is not the request meant.
-  bool ok = curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
-  const auto set = [&ok, curl](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(curl, option, value) == CURLE_OK;
-  };
-  // HTTPS only. A redirect is not followed: the body holds a password, and it goes to the
-  // address asked for and nowhere else; the redirect's own body is the reply.
-  set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options_.caPem.empty()) {
-    // The given certificates alone: the system's bundle and directory are left out.
-    curl_blob blob{options_.caPem.data(), options_.caPem.size(), CURL_BLOB_COPY};
-    set(CURLOPT_CAINFO_BLOB, &blob);
-    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  }
-  set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(options_.connectTimeout.count()));
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stallTimeout.count()));
-  set(CURLOPT_TIMEOUT, static_cast<long>(options_.totalTimeout.count()));
-  // Time-outs by signal would disturb the host process, and are not thread-safe.
-  set(CURLOPT_NOSIGNAL, 1L);
-  if (request.method != "POST") {
-    set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  }
-  set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  set(CURLOPT_POSTFIELDS, request.body.data());
-  set(CURLOPT_HTTPHEADER, headers->get());
-  set(CURLOPT_WRITEFUNCTION, &ReplySink::write);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-  if (!ok) {
-    return std::nullopt;
-  }
+  // The request as sent, then each redirect's request in turn.
+  const platform::HttpRequest* current = &request;
+  std::optional<platform::HttpRequest> redirected;
+  for (int redirects = 0;; ++redirects) {
+    const auto timeLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    std::optional<HeaderList> headers = headerListFor(*current);
+    ReplySink sink{options_.maxReplyBytes, {}};
+    if (timeLeft.count() <= 0 || !headers ||
+        !configure(curl, *current, options_, headers->get(), sink, timeLeft)) {
+      return std::nullopt;
+    }
+    // The status is looked at for a redirect alone: the body of an error reply is a reply like
+    // any other. libcurl's error is dropped unread, since it can quote the request.
+    const std::optional<CURLcode> result =
+        performWhileBlocked(multi.get(), curl, options_.whileBlocked);
+    if (result != CURLE_OK || sink.overflowed || sink.unaskedCoding) {
+      return std::nullopt;
+    }
 
-  // The status is not looked at: the body of an error reply is a reply like any other. libcurl's
-  // error is dropped unread, since it can quote the request.
-  if (curl_easy_perform(curl) != CURLE_OK || sink.overflowed) {
-    return std::nullopt;
+    long status = 0;
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK) {
+      return std::nullopt;
+    }
+    // A redirect that is not followed ends the exchange, its own body the reply.
+    std::optional<platform::HttpRequest> next =
+        location == nullptr ? std::nullopt : requestAfterRedirect(*current, status, location);
+    if (!next) {
+      return std::move(sink.body);
+    }
+    if (redirects == kMaxRedirects) {
+      return std::nullopt;
+    }
+    redirected = std::move(next);
+    current = &*redirected;
+    curl_easy_reset(curl);
   }
-  return std::move(sink.body);
 }
 
 }  // namespace backends

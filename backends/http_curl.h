@@ -1,9 +1,16 @@
 // HTTP transport backend on libcurl: implements platform::HttpTransport.
 //
-// HTTPS only, redirects never followed, with the certificate and host-name validation of the
-// system's trust store or of certificates given instead. A silent or stalled peer is given up after
-// the time-outs, and any exchange after the total time-out; a reply body larger than the cap counts
-// as a failed transport. Nothing is logged.
+// HTTPS only, on TLS 1.2 or later (or the system configuration's higher minimum), with the
+// certificate and host-name validation of the system's trust store or of certificates given
+// instead; a server's name counts only in its certificate's subject alternative names. Redirects
+// are followed within the request's origin alone (https, the same host and port), five at most,
+// with libcurl's rules for the method (same_origin_redirect.h); a redirect elsewhere is not
+// followed and its own body is the reply, and a sixth is a failed transport. A silent or stalled
+// peer is given up after the time-outs, and any exchange after the total time-out, redirects
+// included; a reply body larger than the cap, or in a transfer coding other than chunked (the
+// request asks for none), counts as a failed transport. The transfer waits on the network in
+// short slices and calls the host's hook between them. Nothing is logged, the session's TLS keys
+// included, whatever the environment says.
 #pragma once
 
 #include <chrono>
@@ -27,8 +34,9 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // The whole exchange, however steadily a peer trickles: the installer waits no longer.
     std::chrono::seconds totalTimeout{120};
     std::size_t maxReplyBytes = 1024 * 1024;
-    // Called at short intervals while the exchange waits on the network; when it returns false
-    // the exchange is given up at once and counts as a failed transport. Empty: just wait.
+    // Called at short intervals (a few tens of milliseconds at most) on the thread that called
+    // send, while the exchange waits on the network; when it returns false the exchange is given
+    // up at once and counts as a failed transport. Empty: just wait.
     std::function<bool()> whileBlocked{};
   };
 

@@ -3,13 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <strings.h>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
+#include "testing/loopback_peer.h"
 
 namespace backends {
 namespace {
@@ -17,8 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::CertificateFlaw;
 using testing_support::HttpsTestServer;
 using testing_support::IdlePort;
+using testing_support::LoopbackPeer;
 using testing_support::Reply;
 
 constexpr std::size_t kCap = 4096;
@@ -138,19 +146,120 @@ TEST_F(CurlTransport, SpeaksHttpsOnly) {
   EXPECT_FALSE(plain.hasWaitingConnection());
 }
 
-TEST_F(CurlTransport, NeverFollowsARedirectWhereverItPoints) {
+// What becomes of a request sent to a path that answers with a redirect.
+enum class Redirect {
+  followed,     // the request reaches "/target" as sent, and its reply is the reply
+  notFollowed,  // "/target" is never asked: the redirect's own empty body is the reply
+  refused,      // too many hops: a failed transport
+};
+
+struct RedirectCase {
+  const char* path;
+  Redirect outcome;
+};
+
+TEST_F(CurlTransport, FollowsRedirectsWithinTheOriginOnlyAndAtMostFive) {
+  HttpsTestServer otherPort;
+  otherPort.setReply({.body = R"({"access":true})"});
   const IdlePort plain(IdlePort::Kind::silent);
+  const std::string port = std::to_string(server_.port());
   server_.setReplyFor("/target", {.body = R"({"access":true})"});
-  server_.setReplyFor("/moved", Reply::redirectTo(server_.url("/target")));
-  server_.setReplyFor("/kept", Reply::redirectTo(server_.url("/target"), 307));
-  server_.setReplyFor("/downgrade",
-                      Reply::redirectTo("http://127.0.0.1:" + std::to_string(plain.port()) + "/"));
-  server_.setReplyFor("/file", Reply::redirectTo("file:///etc/passwd"));
-  for (const char* path : {"/moved", "/kept", "/downgrade", "/file"}) {
-    EXPECT_EQ(transport_.send(post(server_.url(path))), "") << "the redirect's own empty body";
+  server_.setReplyFor("/temporary", Reply::redirectTo(server_.url("/target"), 307));
+  server_.setReplyFor("/permanent", Reply::redirectTo(server_.url("/target"), 308));
+  server_.setReplyFor("/relative", Reply::redirectTo("/target", 307));
+  server_.setReplyFor("/otherHost",
+                      Reply::redirectTo("https://localhost:" + port + "/target", 307));
+  server_.setReplyFor("/otherPort", Reply::redirectTo(otherPort.url("/target"), 307));
+  server_.setReplyFor("/plainHttp", Reply::redirectTo("http://127.0.0.1:" + port + "/target", 307));
+  server_.setReplyFor(
+      "/plainPort",
+      Reply::redirectTo("http://127.0.0.1:" + std::to_string(plain.port()) + "/target", 307));
+  server_.setReplyFor("/file", Reply::redirectTo("file:///etc/passwd", 307));
+  server_.setReplyFor("/loop", Reply::redirectTo(server_.url("/loop"), 307));
+  // "/hopN" reaches "/target" after N redirects.
+  for (int hops = 1; hops <= 6; ++hops) {
+    const std::string next = hops == 1 ? "/target" : "/hop" + std::to_string(hops - 1);
+    server_.setReplyFor("/hop" + std::to_string(hops), Reply::redirectTo(server_.url(next), 308));
   }
-  for (const auto& request : server_.requests()) EXPECT_NE(request.path, "/target");
+  // Longer than a small string, with multi-byte characters and a NUL, as a password may be.
+  const std::string body =
+      std::string("{\"login\":\"jos\xC3\xA9\",\"password\":\"p\xE2\x82\xAC\0ss\"}", 38);
+
+  for (const auto& [path, outcome] : std::vector<RedirectCase>{
+           {"/temporary", Redirect::followed},
+           {"/permanent", Redirect::followed},
+           {"/relative", Redirect::followed},
+           {"/hop5", Redirect::followed},
+           {"/otherHost", Redirect::notFollowed},
+           {"/otherPort", Redirect::notFollowed},
+           {"/plainHttp", Redirect::notFollowed},
+           {"/plainPort", Redirect::notFollowed},
+           {"/file", Redirect::notFollowed},
+           {"/hop6", Redirect::refused},
+           {"/loop", Redirect::refused},
+       }) {
+    const std::size_t before = server_.requests().size();
+    const auto reply =
+        transport_.send({"POST",
+                         server_.url(path),
+                         {{"token", "-55433"}, {"Content-Length", std::to_string(body.size())}},
+                         body});
+    const auto received = server_.requests();
+    std::vector<testing_support::RecordedRequest> targets;
+    for (std::size_t i = before; i < received.size(); ++i) {
+      if (received[i].path == "/target") targets.push_back(received[i]);
+    }
+    switch (outcome) {
+      case Redirect::followed:
+        EXPECT_EQ(reply, R"({"access":true})") << path;
+        ASSERT_EQ(targets.size(), 1u) << path;
+        EXPECT_EQ(targets[0].method, "POST") << path;
+        EXPECT_EQ(targets[0].body, body) << path;
+        EXPECT_THAT(targets[0].headerValues("token"), ElementsAre("-55433")) << path;
+        break;
+      case Redirect::notFollowed:
+        EXPECT_EQ(reply, "") << path << ": the redirect's own empty body";
+        EXPECT_THAT(targets, IsEmpty()) << path;
+        EXPECT_EQ(received.size(), before + 1) << path;
+        break;
+      case Redirect::refused:
+        EXPECT_EQ(reply, std::nullopt) << path;
+        EXPECT_THAT(targets, IsEmpty()) << path;
+        EXPECT_EQ(received.size(), before + 6) << path << ": the first and five more";
+        break;
+    }
+  }
+  EXPECT_THAT(otherPort.requests(), IsEmpty());
   EXPECT_FALSE(plain.hasWaitingConnection());
+}
+
+// libcurl's rules when it follows by itself: a POST answered with 301, 302 or 303 is asked again
+// as a GET, without the body or the fields that describe it.
+TEST_F(CurlTransport, AsksAgainWithAGetWhenA301To303AnswersAPost) {
+  for (const int status : {301, 302, 303}) {
+    HttpsTestServer server;
+    CurlHttpTransport transport(
+        {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s, .maxReplyBytes = kCap});
+    server.setReplyFor("/moved", Reply::redirectTo(server.url("/target"), status));
+    server.setReplyFor("/target", {.body = "moved here"});
+    const std::string body = R"({"login":"alice","password":"secret"})";
+    EXPECT_EQ(transport.send({"POST",
+                              server.url("/moved"),
+                              {{"token", "1"},
+                               {"Content-Length", std::to_string(body.size())},
+                               {"Content-Type", "application/json"}},
+                              body}),
+              "moved here")
+        << status;
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 2u) << status;
+    EXPECT_EQ(received[1].path, "/target") << status;
+    EXPECT_EQ(received[1].method, "GET") << status;
+    EXPECT_EQ(received[1].body, "") << status;
+    EXPECT_THAT(received[1].headerValues("Content-Length"), IsEmpty()) << status;
+    EXPECT_THAT(received[1].headerValues("Content-Type"), IsEmpty()) << status;
+    EXPECT_THAT(received[1].headerValues("token"), ElementsAre("1")) << status;
+  }
 }
 
 TEST_F(CurlTransport, RefusesAServerItCannotTrust) {
@@ -170,6 +279,129 @@ TEST_F(CurlTransport, RefusesACertificateForAnotherName) {
   const std::string port = std::to_string(localhostOnly.port());
   EXPECT_EQ(transport.send(post("https://127.0.0.1:" + port + "/")), std::nullopt);
   EXPECT_EQ(transport.send(post("https://localhost:" + port + "/")), "");  // the name it has
+}
+
+// Browsers read a server's names from its subject alternative names alone; so does the transport.
+TEST_F(CurlTransport, RefusesACertificateWithItsNameOnlyInTheCommonName) {
+  for (const std::string name : {"localhost", "127.0.0.1"}) {
+    const HttpsTestServer server({name}, CertificateFlaw::nameOnlyInCommonName);
+    CurlHttpTransport transport(
+        {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+    EXPECT_EQ(transport.send(post("https://" + name + ":" + std::to_string(server.port()) + "/")),
+              std::nullopt)
+        << name;
+    EXPECT_THAT(server.requests(), IsEmpty()) << name;
+  }
+}
+
+// {"access":true}, gzipped.
+constexpr unsigned char kGzippedGrant[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
+                                           0x03, 0xab, 0x56, 0x4a, 0x4c, 0x4e, 0x4e, 0x2d, 0x2e,
+                                           0x56, 0xb2, 0x2a, 0x29, 0x2a, 0x4d, 0xad, 0x05, 0x00,
+                                           0x33, 0x32, 0x72, 0xee, 0x0f, 0x00, 0x00, 0x00};
+
+// A reply with the given "Transfer-Encoding" whose body is the gzipped grant, chunked when the
+// field says so and ended by the close otherwise.
+std::string replyWithTransferCoding(std::string_view coding) {
+  const std::string gzipped(reinterpret_cast<const char*>(kGzippedGrant), sizeof kGzippedGrant);
+  const bool chunked =
+      coding.size() >= 7 && strncasecmp(coding.data() + coding.size() - 7, "chunked", 7) == 0;
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", gzipped.size());
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+         "Transfer-Encoding: " +
+         std::string(coding) + "\r\n\r\n" +
+         (chunked ? std::string(size) + "\r\n" + gzipped + "\r\n0\r\n\r\n" : gzipped);
+}
+
+// The request asks for no coding, so a reply in one is not the reply asked for: it is refused,
+// never decoded. Chunks alone only frame the body.
+TEST_F(CurlTransport, RefusesATransferCodingTheRequestNeverAskedFor) {
+  struct Case {
+    const char* coding;
+    bool taken;
+  };
+  for (const auto& [coding, taken] : std::vector<Case>{
+           {"gzip, chunked", false},
+           {"deflate, chunked", false},
+           {"x-gzip, chunked", false},
+           {"br, chunked", false},
+           {"identity, chunked", false},
+           {"gzip", false},
+           {"chunked", true},
+           {"Chunked", true},
+       }) {
+    const std::string reply = replyWithTransferCoding(coding);
+    LoopbackPeer peer(LoopbackPeer::Transport::tls, [&reply](LoopbackPeer::Connection& connection) {
+      connection.readRequest();
+      connection.write(reply);
+    });
+    CurlHttpTransport transport({.caPem = peer.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+    const auto body = transport.send({"POST", peer.url("/"), {}, "{}"});
+    if (taken) {
+      EXPECT_EQ(body,
+                std::string(reinterpret_cast<const char*>(kGzippedGrant), sizeof kGzippedGrant))
+          << coding << ": the chunks' bytes as sent";
+    } else {
+      EXPECT_EQ(body, std::nullopt) << coding;
+    }
+  }
+}
+
+TEST_F(CurlTransport, CallsTheHookAgainAndAgainOnTheCallersThreadWhileAPeerStalls) {
+  const IdlePort silent(IdlePort::Kind::silent);
+  int calls = 0;
+  bool otherThread = false;
+  const auto caller = std::this_thread::get_id();
+  CurlHttpTransport transport(
+      {.caPem = "", .connectTimeout = 2s, .stallTimeout = 2s, .whileBlocked = [&] {
+         ++calls;
+         otherThread = otherThread || std::this_thread::get_id() != caller;
+         return true;
+       }});
+  EXPECT_EQ(transport.send(
+                {"POST", "https://127.0.0.1:" + std::to_string(silent.port()) + "/", {}, "{}"}),
+            std::nullopt);
+  // Slices of a few tens of milliseconds: dozens in two seconds, on any machine more than ten.
+  EXPECT_GT(calls, 10);
+  EXPECT_FALSE(otherThread);
+}
+
+TEST_F(CurlTransport, WaitsThroughTheHookForAReplyThatTakesItsTime) {
+  HttpsTestServer server;
+  server.setReply({.body = "{}", .delivery = Reply::Delivery::drip});
+  int calls = 0;
+  CurlHttpTransport transport({.caPem = server.caPem(),
+                               .connectTimeout = 10s,
+                               .stallTimeout = 10s,
+                               .whileBlocked = [&calls] {
+                                 ++calls;
+                                 return true;
+                               }});
+  EXPECT_EQ(transport.send({"POST", server.url("/"), {}, "{}"}), "{}");
+  EXPECT_GT(calls, 10);
+}
+
+// The user quit while the exchange held the host: it is given up at once, whatever the phase.
+TEST_F(CurlTransport, GivesUpAtOnceWhenTheHookSaysTheUserQuit) {
+  HttpsTestServer neverAnswers;
+  neverAnswers.setReply({.delivery = Reply::Delivery::never});
+  const IdlePort silent(IdlePort::Kind::silent);
+  const std::string silentUrl = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
+  for (const std::string& url : {silentUrl, neverAnswers.url("/")}) {
+    int calls = 0;
+    CurlHttpTransport transport({.caPem = neverAnswers.caPem(),
+                                 .connectTimeout = 60s,
+                                 .stallTimeout = 60s,
+                                 .whileBlocked = [&calls] { return ++calls < 5; }});
+    auto reply = std::async(std::launch::async, [&] {
+      return transport.send({"POST", url, {}, "{}"});
+    });
+    // Far below the time-outs: only the hook can have ended it.
+    ASSERT_EQ(reply.wait_for(20s), std::future_status::ready) << url;
+    EXPECT_EQ(reply.get(), std::nullopt) << url;
+    EXPECT_EQ(calls, 5) << url << ": not asked again once it said no";
+  }
 }
 
 TEST_F(CurlTransport, GivesUpOnAServerThatNeverAnswers) {

@@ -68,6 +68,14 @@ Context serverContext(const TestCertificates& certificates) {
   return context;
 }
 
+// The versions the peer speaks, set on its own context: OpenSSL's configuration then has no say.
+void limitVersions(SSL_CTX* context, int lowest, int highest) {
+  if (SSL_CTX_set_min_proto_version(context, lowest) != 1 ||
+      SSL_CTX_set_max_proto_version(context, highest) != 1) {
+    throw std::runtime_error("loopback peer: limiting the TLS versions failed");
+  }
+}
+
 // The announced body length in a header block; 0 when there is none or it cannot be read.
 std::size_t contentLength(std::string_view head) {
   constexpr std::string_view kName = "\r\ncontent-length:";
@@ -200,10 +208,18 @@ struct LoopbackPeer::State {
 
 LoopbackPeer::LoopbackPeer(Transport transport, Script script) : state_(std::make_unique<State>()) {
   state_->script = std::move(script);
-  if (transport == Transport::tls) {
+  if (transport != Transport::plain) {
     const TestCertificates certificates = makeTestCertificates({"127.0.0.1", "localhost"});
     state_->caPem = certificates.caPem;
     state_->context = serverContext(certificates);
+  }
+  if (transport == Transport::legacyTls) {
+    // The ciphers and signatures of those versions are below every other security level.
+    SSL_CTX_set_security_level(state_->context.get(), 0);
+    limitVersions(state_->context.get(), TLS1_VERSION, TLS1_1_VERSION);
+  }
+  if (transport == Transport::tls12Only) {
+    limitVersions(state_->context.get(), TLS1_2_VERSION, TLS1_2_VERSION);
   }
   state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (state_->listener < 0) fail("socket");

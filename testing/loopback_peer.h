@@ -13,7 +13,15 @@ namespace testing_support {
 
 class LoopbackPeer {
  public:
-  enum class Transport { tls, plain };
+  enum class Transport {
+    tls,
+    // TLS 1.0 and 1.1 only, at the lowest security level, for clients that must refuse them.
+    // OpenSSL's own configuration may forbid them to the whole process, the peer included.
+    legacyTls,
+    // TLS 1.2 alone, whatever OpenSSL's configuration allows the process.
+    tls12Only,
+    plain,
+  };
 
   // One accepted connection, as a script sees it. Every read and write is bounded in time, so
   // that a client which stops talking cannot hold the peer.

@@ -135,7 +135,9 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& serverName
   addExtension(server.get(), issuer, NID_basic_constraints, "critical,CA:FALSE");
   addExtension(server.get(), issuer, NID_key_usage, "critical,digitalSignature");
   addExtension(server.get(), issuer, NID_ext_key_usage, "serverAuth");
-  addExtension(server.get(), issuer, NID_subject_alt_name, subjectAltNames(serverNames));
+  if (flaw != CertificateFlaw::nameOnlyInCommonName) {
+    addExtension(server.get(), issuer, NID_subject_alt_name, subjectAltNames(serverNames));
+  }
   addExtension(server.get(), issuer, NID_subject_key_identifier, "hash");
   if (!selfSigned) {
     addExtension(server.get(), issuer, NID_authority_key_identifier, "keyid:always");

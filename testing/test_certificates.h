@@ -18,11 +18,14 @@ enum class CertificateFlaw {
   none,
   expired,     // signed by the authority, but its validity ended yesterday
   selfSigned,  // signed by its own key, not by the authority a client trusts
+  // signed by the authority, its first name only in the subject's common name: no subject
+  // alternative name at all, as certificates were made before browsers stopped reading the name
+  nameOnlyInCommonName,
 };
 
 // The server certificate names each of serverNames, a host name or an IP address, and nothing
-// else. Valid from an hour ago for a day unless flawed. Throws std::runtime_error when OpenSSL
-// fails.
+// else (nameOnlyInCommonName: the first alone, in the common name). Valid from an hour ago for a
+// day unless flawed. Throws std::runtime_error when OpenSSL fails.
 TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
                                       CertificateFlaw flaw = CertificateFlaw::none);
 

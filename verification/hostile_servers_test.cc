@@ -28,6 +28,7 @@ namespace verification {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using testing_support::CertificateFlaw;
 using testing_support::HttpsTestServer;
 using testing_support::IdlePort;
@@ -123,6 +124,20 @@ Scene redirectingToAnotherHost(bool trusted) {
   return scene;
 }
 
+// A redirect to the canonical address on the same server, which grants.
+Scene redirectingWithinItsOrigin() {
+  auto server = std::make_shared<HttpsTestServer>();
+  server->setReplyFor("/canonical/auth", {.body = R"({"access":true})"});
+  server->setReply(Reply::redirectTo(server->url("/canonical/auth"), 308));
+  return {server->url("/drivers/auth"), server->caPem(), {server}, nullptr};
+}
+
+Scene redirectingForEver() {
+  auto server = std::make_shared<HttpsTestServer>();
+  server->setReply(Reply::redirectTo(server->url("/drivers/auth"), 307));
+  return {server->url("/drivers/auth"), server->caPem(), {server}, nullptr};
+}
+
 Scene peer(LoopbackPeer::Transport transport, LoopbackPeer::Script script) {
   auto server = std::make_shared<LoopbackPeer>(transport, std::move(script));
   return {server->url("/drivers/auth"), server->caPem(), {server}, nullptr};
@@ -139,6 +154,14 @@ Scene silentPort() {
 constexpr char kTruncatedReply[] =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 64\r\n\r\n"
     R"({"access":true})";
+
+// A grant in a transfer coding the request never asked for: {"access":true}, gzipped, in one chunk.
+const std::string kGzippedGrantReply =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+    "Transfer-Encoding: gzip, chunked\r\n\r\n23\r\n"
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x4a\x4c\x4e\x4e\x2d\x2e\x56\xb2"
+    "\x2a\x29\x2a\x4d\xad\x05\x00\x33\x32\x72\xee\x0f\x00\x00\x00"
+    "\r\n0\r\n\r\n"s;
 
 // Whole and granting: only the cap stands between it and the reader.
 std::string farOverTheCap() {
@@ -196,6 +219,19 @@ std::vector<HostileCase> hostileCases() {
       // The password goes to the endpoint and nowhere else, however trusted the other host.
       {"RedirectsToAnotherHostItTrusts", [] { return redirectingToAnotherHost(true); }, kNotJson,
        Bound::prompt},
+      {"RedirectsWithinItsOrigin", redirectingWithinItsOrigin, kGranted, Bound::prompt},
+      {"RedirectsForEver", redirectingForEver, kNotJson, Bound::prompt},
+      {"SendsAGrantInATransferCodingNeverAskedFor",
+       [] {
+         return peer(Transport::tls, [](LoopbackPeer::Connection& connection) {
+           connection.readRequest();
+           connection.write(kGzippedGrantReply);
+         });
+       },
+       kNotJson, Bound::prompt},
+      {"PresentsItsNameOnlyInTheCommonName",
+       [] { return withCertificate({"127.0.0.1"}, CertificateFlaw::nameOnlyInCommonName); },
+       kNotJson, Bound::prompt},
       {"PresentsASelfSignedCertificate",
        [] { return withCertificate({"127.0.0.1"}, CertificateFlaw::selfSigned); }, kNotJson,
        Bound::prompt},
@@ -290,8 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileServer, ::testing::ValuesIn(hostileCases(
 // endpoint, which no test can serve.
 class ToSceneTransport final : public platform::HttpTransport {
  public:
-  explicit ToSceneTransport(const Scene& scene)
-      : url_(scene.url), real_(shortTimeOuts(scene.caPem)) {}
+  explicit ToSceneTransport(const Scene& scene, std::function<bool()> whileBlocked = {})
+      : url_(scene.url), real_(withHook(shortTimeOuts(scene.caPem), std::move(whileBlocked))) {}
   std::optional<std::string> send(const platform::HttpRequest& request) override {
     EXPECT_EQ(request.url, build_settings::authEndpointUrl);
     platform::HttpRequest redirected = request;
@@ -300,6 +336,12 @@ class ToSceneTransport final : public platform::HttpTransport {
   }
 
  private:
+  static backends::CurlHttpTransport::Options withHook(backends::CurlHttpTransport::Options options,
+                                                       std::function<bool()> whileBlocked) {
+    options.whileBlocked = std::move(whileBlocked);
+    return options;
+  }
+
   std::string url_;
   backends::CurlHttpTransport real_;
 };
@@ -362,6 +404,53 @@ INSTANTIATE_TEST_SUITE_P(
                                [] { return replyingWithBody(nested(1'000'000)); }, false,
                                "Unexcepted error: Code 1", Bound::prompt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A host whose user has quit while the exchange holds it.
+class QuitHost final : public host::PaneHost {
+ public:
+  void setNextEnabled(bool enabled) override { recording.setNextEnabled(enabled); }
+  host::Workspace& workspace() override { return recording.workspace(); }
+  host::AlertPresenter& alertPresenter() override { return recording.alertPresenter(); }
+  bool whileBlocked() override {
+    ++whileBlockedCalls;
+    return false;
+  }
+
+  fakes::RecordingPaneHost recording;
+  int whileBlockedCalls = 0;
+};
+
+TEST(HostileServerBehindThePaneQuit, AQuitWhileTheServerSaysNothingEndsTheExitCheckAtOnce) {
+  bypassProxies();
+  const Scene scene = replying({.delivery = Reply::Delivery::never});
+  QuitHost host;
+  // As the bundle's entry point wires it: the transport waits through the pane's host.
+  ToSceneTransport transport(scene, [&host] { return host.whileBlocked(); });
+  const fakes::FixedClock clock;
+  fakes::RecordingLauncher launcher;
+  pane::MyInstallerPane pane(host, {transport, clock, launcher});
+  const auto login = std::make_shared<host::TextField>("login");
+  const auto password = std::make_shared<host::SecureTextField>("password");
+  const auto status = std::make_shared<host::TextField>("status");
+  pane.setBrelmLogin(login);
+  pane.setBrelmPassword(password);
+  pane.setTestDebug(status);
+  login->setStringValue("alice");
+  password->setStringValue(kPassword);
+  pane.didEnterPane(host::InstallerDirectionForward);
+  const std::size_t runsOnEntering = launcher.runs.size();
+
+  const auto start = std::chrono::steady_clock::now();
+  const bool mayLeave = pane.shouldExitPane(host::InstallerDirectionForward);
+  const auto took = std::chrono::steady_clock::now() - start;
+
+  EXPECT_EQ(launcher.runs.size(), runsOnEntering) << "a keychain write was started";
+  // No verdict came: the pane stays, and nothing is stored.
+  EXPECT_FALSE(mayLeave);
+  EXPECT_EQ(status->stringValue(), "Unexcepted error: Code 1");
+  EXPECT_EQ(host.whileBlockedCalls, 1);
+  EXPECT_LE(took, limitOf(Bound::prompt));
+}
 
 }  // namespace
 }  // namespace verification

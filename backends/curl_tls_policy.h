@@ -1,0 +1,16 @@
+// The transport's own TLS rules, laid on each TLS context that libcurl's OpenSSL back end makes
+// before the handshake, whatever OpenSSL's configuration or the environment hold:
+// - no key log: the session's secrets are never written, whatever SSLKEYLOGFILE names;
+// - TLS 1.2 at least, or the configuration's own minimum when that is higher;
+// - the server's certificate names it in a subject alternative name: a certificate whose name is
+//   only in its subject's common name is refused, as browsers refuse it.
+#pragma once
+
+#include <curl/curl.h>
+
+namespace backends {
+
+// libcurl's CURLOPT_SSL_CTX_FUNCTION: sslContext is OpenSSL's SSL_CTX.
+CURLcode applyTransportTlsPolicy(CURL* curl, void* sslContext, void* unused);
+
+}  // namespace backends
