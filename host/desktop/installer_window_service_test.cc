@@ -1,9 +1,16 @@
 // The graphical window with the built pane bundle, its real transport and keychain tool, against
 // brelm-dev-service on the build's endpoint and a private keychain, on the offscreen platform.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 #include <regex>
@@ -44,6 +51,93 @@ std::string storedItem() {
       .out;
 }
 
+// Counts the paint events a widget gets.
+class PaintCount final : public QObject {
+ public:
+  explicit PaintCount(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+
+ private:
+  QWidget& widget_;
+};
+
+// Listens on the port (any loopback address) and never accepts: connections open, and nothing
+// follows.
+class SilentListener {
+ public:
+  explicit SilentListener(int port) {
+    for (const char* address : {"127.0.0.1", "::1"}) {
+      const bool v6 = std::string(address) == "::1";
+      const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      int yes = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+      sockaddr_storage storage{};
+      socklen_t length = 0;
+      if (v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET6, address, &in6->sin6_addr);
+        length = sizeof(*in6);
+      } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&storage);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(std::uint16_t(port));
+        inet_pton(AF_INET, address, &in4->sin_addr);
+        length = sizeof(*in4);
+      }
+      if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0 && listen(fd, 8) == 0) {
+        listening_ = true;
+        fds_.push_back(fd);
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~SilentListener() {
+    for (const int fd : fds_) close(fd);
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  std::vector<int> fds_;
+  bool listening_ = false;
+};
+
+// The installer with the built bundle in its window, shown.
+struct WindowWithBundle {
+  WindowWithBundle()
+      : installer(workspace, notices), window((installer.loadPane(BUILT_BUNDLE), installer)) {
+    notices.setWindow(&window);
+    window.setEndHandler([this](int status) { endStatus = status; });
+    window.show();
+  }
+  void type(const QString& text) {
+    for (const QChar c : text) {
+      QTest::sendKeyEvent(QTest::Click, window.windowHandle(), Qt::Key_unknown, QString(c),
+                          Qt::NoModifier);
+    }
+  }
+  LinkLabel& label(const char* id) {
+    return *dynamic_cast<LinkLabel*>(window.paneWidgets().widgetFor(id));
+  }
+  QLineEdit& entry(const char* id) {
+    return *qobject_cast<QLineEdit*>(window.paneWidgets().widgetFor(id));
+  }
+
+  RecordingWorkspace workspace;
+  NoticePresenter notices;
+  Installer installer;
+  InstallerWindow window;
+  std::optional<int> endStatus;
+};
+
 }  // namespace
 
 class InstallerWindowServiceTest final : public QObject {
@@ -55,45 +149,33 @@ class InstallerWindowServiceTest final : public QObject {
       QSKIP("gnome-keyring-daemon is not installed");
     }
     keychain_ = std::make_unique<testing_support::PrivateKeychain>();
-    service_ = std::make_unique<testing_support::ChildProcess>(std::vector<std::string>{
+  }
+
+  void cleanupTestCase() { keychain_.reset(); }
+
+  void aRefusedThenAGrantedAttemptStepByStep() {
+    testing_support::ChildProcess service(std::vector<std::string>{
         DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
         DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
         DEMO_ACCOUNTS_FILE, "--token-multiplier", std::to_string(build_settings::tokenMultiplier)});
-    const auto line = service_->readLine();
+    const auto line = service.readLine();
     QVERIFY2(line && line->find("listening on") != std::string::npos, "the service did not start");
-  }
-
-  void cleanupTestCase() {
-    if (service_) {
-      service_->signal(SIGTERM);
-      service_->waitForExit();
-    }
-    service_.reset();
-    keychain_.reset();
-  }
-
-  void aRefusedThenAGrantedAttemptStepByStep() {
-    RecordingWorkspace workspace;
-    NoticePresenter notices;
-    auto installer = std::make_unique<Installer>(workspace, notices);
-    installer->loadPane(BUILT_BUNDLE);
-    InstallerWindow window(*installer);
-    notices.setWindow(&window);
-    std::optional<int> endStatus;
-    window.setEndHandler([&endStatus](int status) { endStatus = status; });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* handle = window.windowHandle();
-    const auto type = [handle](const QString& text) {
-      for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, handle, Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    };
-    auto& status = *dynamic_cast<LinkLabel*>(window.paneWidgets().widgetFor("status"));
+    const auto stopService = qScopeGuard([&service] {
+      service.signal(SIGTERM);
+      service.waitForExit();
+    });
+    WindowWithBundle w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    auto* handle = w.window.windowHandle();
+    auto& installer = w.installer;
+    auto& window = w.window;
+    auto& endStatus = w.endStatus;
+    auto& status = w.label("status");
+    const auto type = [&w](const QString& text) { w.type(text); };
 
     QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer->step(), InstallerStep::pane);
-    QCOMPARE(installer->stepTitle(), std::string("BRELM Account"));
+    QCOMPARE(installer.step(), InstallerStep::pane);
+    QCOMPARE(installer.stepTitle(), std::string("BRELM Account"));
     QCOMPARE(QApplication::focusWidget(), window.paneWidgets().widgetFor("login"));
     QVERIFY(!window.continueButton().isEnabled());
     type("alice");
@@ -102,7 +184,7 @@ class InstallerWindowServiceTest final : public QObject {
     QVERIFY(window.continueButton().isEnabled());
 
     QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer->step(), InstallerStep::pane);
+    QCOMPARE(installer.step(), InstallerStep::pane);
     QCOMPARE(status.text(), QString("BRELM error: Invalid login or password"));
     QVERIFY(window.continueButton().isEnabled());
     QVERIFY(window.backButton().isEnabled());
@@ -111,7 +193,7 @@ class InstallerWindowServiceTest final : public QObject {
     type("wonderland");
     QCOMPARE(status.text(), QString());  // the next edit clears the verdict
     QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer->step(), InstallerStep::summary);
+    QCOMPARE(installer.step(), InstallerStep::summary);
     QCOMPARE(window.continueButton().text(), QString("&Close"));
     QVERIFY(window.continueButton().hasFocus());
 
@@ -121,9 +203,59 @@ class InstallerWindowServiceTest final : public QObject {
                              10000);
   }
 
+  // A server that takes the connection and never says a word: the exchange waits up to the
+  // transport's time-outs. The window keeps painting, takes no input, and Ctrl+Q or the close
+  // button ends it at once.
+  void whileASilentServerHoldsTheExchange_data() {
+    QTest::addColumn<bool>("byCtrlQ");
+    QTest::newRow("Ctrl+Q") << true;
+    QTest::newRow("close button") << false;
+  }
+  void whileASilentServerHoldsTheExchange() {
+    QFETCH(bool, byCtrlQ);
+    SilentListener silent(endpointPort());
+    QVERIFY2(silent.listening(), "the endpoint's port is taken");
+    WindowWithBundle w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Return);
+    w.type("alice");
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Tab);
+    w.type("wonderland");
+
+    PaintCount paints(w.window);
+    QTimer resizing;
+    int turn = 0;
+    connect(&resizing, &QTimer::timeout, [&] {
+      w.window.resize(w.window.width() + (turn++ % 2 == 0 ? 30 : -30), w.window.height());
+    });
+    resizing.start(100);
+    QTimer::singleShot(1000, [&w] {
+      w.type("zz");
+      QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
+    });
+    int paintsBeforeQuit = 0;
+    QTimer::singleShot(3000, [&] {
+      paintsBeforeQuit = paints.count;
+      if (byCtrlQ) {
+        QTest::keyClick(w.window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+      } else {
+        w.window.close();
+      }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_Return);
+    resizing.stop();
+    QVERIFY2(clock.elapsed() >= 2900, "the exchange did not wait on the silent server");
+    QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(paintsBeforeQuit >= 10, qPrintable(QString::number(paintsBeforeQuit)));
+    QCOMPARE(w.entry("password").text(), QString("wonderland"));
+    QCOMPARE(w.endStatus, std::optional(1));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
  private:
   std::unique_ptr<testing_support::PrivateKeychain> keychain_;
-  std::unique_ptr<testing_support::ChildProcess> service_;
 };
 
 }  // namespace host::desktop
