@@ -181,15 +181,25 @@ void InstallerWindow::pressStepButton() {
 
 void InstallerWindow::press(bool forward) {
   if (ended_) return;
-  bool quit = false;
-  {
-    InputHold hold(*this);
-    hold_ = &hold;
+  const auto pressButton = [this, forward] {
     if (forward) {
       installer_.pressContinue();
     } else {
       installer_.pressBack();
     }
+  };
+  // Only leaving the pane can hold the main thread (its exit check's exchange); any other press
+  // returns at once, and keys typed meanwhile are the user's next ones.
+  if (installer_.step() != InstallerStep::pane) {
+    pressButton();
+    refresh();
+    return;
+  }
+  bool quit = false;
+  {
+    InputHold hold(*this);
+    hold_ = &hold;
+    pressButton();
     hold.dropWhatCameMeanwhile();
     quit = hold.quitNoted();
     hold_ = nullptr;

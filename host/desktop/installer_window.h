@@ -4,7 +4,7 @@
 // Everything the user does goes to the Installer, and after each event the window shows the
 // Installer's state again: the current step, its title, the pane's view on the pane step, and
 // the buttons enabled as the Installer says. On the summary the step's button closes the
-// installer. While a press runs (the pane's exit check may wait on the network) the window
+// installer. While a press leaves the pane (its exit check may wait on the network) the window
 // holds the user's input and keeps painting, through the Installer's while-blocked hook.
 //
 // Quitting: the window's close button, Ctrl+Q and Escape ask first, except on the summary. The

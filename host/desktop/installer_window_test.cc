@@ -25,6 +25,7 @@
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/quit_signals.h"
 #include "pane/my_installer_pane.h"
+#include "platform/process_launcher.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
 
@@ -42,6 +43,23 @@ class RecordingWorkspace final : public Workspace {
     return true;
   }
   std::vector<std::string> opened;
+};
+
+// Starts nothing, as the recording launcher, and lets the test act as a run starts (the pane
+// starts one as it is entered).
+class HookedLauncher final : public platform::ProcessLauncher {
+ public:
+  std::optional<platform::StartedProcess> start(const std::string& path,
+                                                const std::vector<std::string>& arguments,
+                                                std::optional<std::string_view> input) override {
+    if (onStart) onStart();
+    return recording.start(path, arguments, input);
+  }
+  void waitForExit(const platform::StartedProcess& process) override {
+    recording.waitForExit(process);
+  }
+  std::function<void()> onStart;
+  fakes::RecordingLauncher recording;
 };
 
 // Counts the paint events a widget gets and notes the texts it painted.
@@ -122,7 +140,7 @@ struct WindowUnderTest {
   Installer installer;
   testing::HoldingTransport transport;
   fakes::FixedClock clock;
-  fakes::RecordingLauncher launcher;
+  HookedLauncher launcher;
   std::unique_ptr<InstallerWindow> window;
   std::optional<int> endStatus;
 };
@@ -195,7 +213,7 @@ class InstallerWindowTest final : public QObject {
     QVERIFY(w.window->continueButton().isEnabled());
     QVERIFY(w.window->continueButton().hasFocus());
     QVERIFY(w.window->backButton().isEnabled());
-    QCOMPARE(w.launcher.runs.size(), 2u);  // the removal on entering, then the write
+    QCOMPARE(w.launcher.recording.runs.size(), 2u);  // the removal on entering, then the write
 
     w.key(Qt::Key_Tab, Qt::ShiftModifier);  // to Go Back
     w.key(Qt::Key_Return);
@@ -220,6 +238,28 @@ class InstallerWindowTest final : public QObject {
       w.key(Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), expected);
     }
+  }
+
+  void keysTypedAheadOfThePaneTakeEffectInOrder() {
+    WindowUnderTest w(*workspace_);
+    // Typed while the window enters the pane, as a password manager or a remote desktop types:
+    // they wait in the queue until the window is ready for them.
+    const auto post = [&w](Qt::Key key, const QString& text) {
+      for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(w.handle(), new QKeyEvent(type, key, Qt::NoModifier, text));
+      }
+    };
+    w.launcher.onStart = [&] {
+      w.launcher.onStart = nullptr;
+      for (const QChar c : QString("jean dupont")) post(Qt::Key_unknown, QString(c));
+      post(Qt::Key_Tab, "\t");
+      for (const QChar c : QString("secret")) post(Qt::Key_unknown, QString(c));
+    };
+    w.key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.entry("login").text(), QString("jean dupont"));
+    QCOMPARE(w.entry("password").text(), QString("secret"));
   }
 
   void eachEditIsOneTextChange_data() {
@@ -536,7 +576,7 @@ class InstallerWindowTest final : public QObject {
     QVERIFY(clock.elapsed() < 10000);
     QVERIFY(w.transport.gaveUp);
     QCOMPARE(w.endStatus, std::optional(status));
-    QCOMPARE(w.launcher.runs.size(), 1u);  // the removal only: nothing stored
+    QCOMPARE(w.launcher.recording.runs.size(), 1u);  // the removal only: nothing stored
     QVERIFY2(QApplication::activeModalWidget() == nullptr, "no question asked");
   }
 
