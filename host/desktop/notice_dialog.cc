@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <algorithm>
 
 #include "host/desktop/qt_text.h"
 
@@ -15,8 +16,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
-  // A wrapped label would take the narrowest width it can: lines of about fifty characters.
-  label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 50);
+  // A wrapped label would take the narrowest width it can: its text on one line, up to lines of
+  // about sixty characters.
+  const auto metrics = label->fontMetrics();
+  label->setMinimumWidth(std::min(metrics.horizontalAdvance(text) + metrics.averageCharWidth(),
+                                  metrics.averageCharWidth() * 60));
   return label;
 }
 
@@ -66,6 +70,8 @@ NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent) : QDialog(parent
 
 std::size_t NoticeDialog::run() {
   exec();
+  // The keyboard goes back to the window underneath, also where no window manager hands it on.
+  if (auto* window = parentWidget()) window->activateWindow();
   return answer_.value_or(escapeAnswer_.value_or(0));
 }
 

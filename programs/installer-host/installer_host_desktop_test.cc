@@ -184,6 +184,19 @@ TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
   EXPECT_EQ(installer->exitCode(10s), 1);
 }
 
+TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
+  auto installer = startInstaller();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window.has_value());
+  xdotool({"windowfocus", "--sync", *window});
+  // On the pane: past the entries and the link to the info button, which opens the notice;
+  // Enter closes it, and Escape then asks to quit in the window underneath.
+  xdotool({"key", "--delay", "100", "Return", "Tab", "Tab", "Tab", "space"});
+  std::this_thread::sleep_for(500ms);
+  xdotool({"key", "--delay", "300", "Return", "Escape", "Return"});
+  EXPECT_EQ(installer->exitCode(10s), 1);
+}
+
 TEST_F(InstallerHostDesktop, ASignalEndsItCleanly) {
   auto installer = startInstaller();
   ASSERT_TRUE(waitForWindow().has_value());
