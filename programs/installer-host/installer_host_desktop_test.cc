@@ -140,6 +140,16 @@ class InstallerHostDesktop : public ::testing::Test {
   std::unique_ptr<ChildProcess> startInstaller(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM};
     argv.insert(argv.end(), extra.begin(), extra.end());
+    // Under AddressSanitizer's strict string checks, the X keyboard library's strndup of a
+    // keymap name that is not NUL-terminated within its length (which strndup allows) is
+    // reported as an overflow: the check is left off for this program and its libraries.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // Its libdbus keeps buffers until the end, reported as leaks: they are the library's own.
+    ScopedEnvironment lenient(
+        {{"ASAN_OPTIONS", sanitizer == nullptr
+                              ? std::optional<std::string>()
+                              : std::string(sanitizer) + ":strict_string_checks=0"},
+         {"LSAN_OPTIONS", "suppressions=" DESKTOP_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
     return std::make_unique<ChildProcess>(argv);
   }
 
