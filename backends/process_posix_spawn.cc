@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -109,11 +111,29 @@ UniqueFd pipeHolding(std::string_view bytes) {
   return readEnd;
 }
 
+// The C strings handed to the program end at the first NUL: a text holding one would reach it cut
+// short, as another account or another file.
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// Reaps the process if it has ended; true then. A process that is not our child (any more) has
+// been reaped already, by whoever took it.
+bool reapIfEnded(pid_t pid) {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+    if (reaped < 0 && errno == EINTR) continue;
+    return reaped != 0;
+  }
+}
+
 }  // namespace
 
 std::optional<platform::StartedProcess> PosixSpawnLauncher::start(
     const std::string& path, const std::vector<std::string>& arguments,
     std::optional<std::string_view> standardInput) {
+  if (holdsNul(path) || std::any_of(arguments.begin(), arguments.end(), holdsNul)) {
+    return std::nullopt;
+  }
   UniqueFd inputEnd;
   if (standardInput) {
     inputEnd = pipeHolding(*standardInput);
@@ -169,6 +189,34 @@ void PosixSpawnLauncher::waitForExit(const platform::StartedProcess& process) {
   int status = 0;
   while (::waitpid(static_cast<pid_t>(process.id), &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+// Looks again and again, at first often and then every 20 ms: waitpid has no time-out, and this
+// way neither a signal handler nor a descriptor of the caller's is involved.
+bool PosixSpawnLauncher::waitForExitWithin(const platform::StartedProcess& process,
+                                           std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto pid = static_cast<pid_t>(process.id);
+  const auto deadline = Clock::now() + timeout;
+  auto pause = std::chrono::microseconds(500);
+  for (;;) {
+    if (reapIfEnded(pid)) return true;
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+// Until it has been reaped the process id stays ours, even once the process has ended, so the
+// signals can never reach another process that took the id over.
+void PosixSpawnLauncher::terminate(const platform::StartedProcess& process,
+                                   std::chrono::milliseconds grace) {
+  const auto pid = static_cast<pid_t>(process.id);
+  ::kill(pid, SIGTERM);
+  if (waitForExitWithin(process, grace)) return;
+  ::kill(pid, SIGKILL);
+  waitForExit(process);
 }
 
 }  // namespace backends

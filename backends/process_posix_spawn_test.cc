@@ -174,5 +174,93 @@ TEST_F(PosixSpawnLauncherTest, MissingProgramIsNotStartedAndLeavesNoChild) {
   EXPECT_TRUE(noChildLeft());
 }
 
+// The program would otherwise receive the text only up to the NUL: another account, another file.
+TEST_F(PosixSpawnLauncherTest, NulInThePathOrAnArgumentIsRefusedAndNothingRuns) {
+  const fs::path marker = folder_ / "ran";
+  const std::string command = "echo \"$@\" > '" + marker.string() + "'";
+  const std::string withNul("ali\0ce-and-then-some-more", 26);
+  const struct {
+    const char* name;
+    std::string path;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"argument", "/bin/sh", {"-c", command, "sh", withNul}},
+      {"argument that is only a NUL", "/bin/sh", {"-c", command, "sh", std::string(1, '\0')}},
+      {"first argument", "/bin/sh", {"-c", command + std::string("\0; exit 1", 9)}},
+      {"path", std::string("/bin/sh\0/ignored", 17), {"-c", command}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(launcher_.start(c.path, c.arguments, "input"), std::nullopt);
+    EXPECT_TRUE(noChildLeft());
+    EXPECT_FALSE(fs::exists(marker));
+  }
+  // The same command without the NUL does run.
+  const auto process = launcher_.start("/bin/sh", {"-c", command, "sh", "alice"}, std::nullopt);
+  ASSERT_TRUE(process);
+  launcher_.waitForExit(*process);
+  EXPECT_EQ(readFile(marker), "alice\n");
+}
+
+TEST_F(PosixSpawnLauncherTest, BoundedWaitReapsAnEndedProgramAndLeavesARunningOne) {
+  sleeper_ = launcher_.start("/bin/sleep", {"30"}, std::nullopt);
+  ASSERT_TRUE(sleeper_);
+  EXPECT_FALSE(launcher_.waitForExitWithin(*sleeper_, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(launcher_.waitForExitWithin(*sleeper_, std::chrono::milliseconds(50)));
+  EXPECT_EQ(processState("/proc/" + std::to_string(sleeper_->id)), 'S');
+  stopSleeper();
+
+  const auto quick = launcher_.start("/bin/true", {}, std::nullopt);
+  ASSERT_TRUE(quick);
+  EXPECT_TRUE(launcher_.waitForExitWithin(*quick, std::chrono::seconds(10)));
+  EXPECT_TRUE(noChildLeft());
+
+  // A zero time-out takes an ended program away too, never blocking.
+  const auto ended = launcher_.start("/bin/true", {}, std::nullopt);
+  ASSERT_TRUE(ended);
+  const std::string proc = "/proc/" + std::to_string(ended->id);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (processState(proc) != 'Z' && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(processState(proc), 'Z');
+  EXPECT_TRUE(launcher_.waitForExitWithin(*ended, std::chrono::milliseconds(0)));
+  EXPECT_TRUE(noChildLeft());
+}
+
+TEST_F(PosixSpawnLauncherTest, TerminateAsksFirstAndForcesAfterTheGrace) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string script;
+    // Whether the program had the time to say it was asked.
+    bool asked;
+  };
+  const fs::path said = folder_ / "said";
+  const Case cases[] = {
+      {"ends when asked",
+       "trap 'echo asked > " + said.string() + "; exit 0' TERM; " + "echo ready > " +
+           said.string() + "; while :; do sleep 0.01; done",
+       true},
+      {"ignores the request",
+       "trap '' TERM; echo ready > " + said.string() + "; while :; do sleep 0.01; done", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(said);
+    const auto process = launcher_.start("/bin/sh", {"-c", c.script}, std::nullopt);
+    ASSERT_TRUE(process);
+    const auto ready = std::chrono::steady_clock::now() + 10s;
+    while (readFile(said) != "ready\n" && std::chrono::steady_clock::now() < ready) {
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(readFile(said), "ready\n");
+
+    launcher_.terminate(*process, 200ms);
+    EXPECT_TRUE(noChildLeft());
+    EXPECT_EQ(readFile(said), c.asked ? "asked\n" : "ready\n");
+  }
+}
+
 }  // namespace
 }  // namespace backends

@@ -38,6 +38,10 @@ class RecordingLauncher final : public platform::ProcessLauncher {
     return platform::StartedProcess{static_cast<std::int64_t>(starts_.size())};
   }
   void waitForExit(const platform::StartedProcess&) override {}
+  bool waitForExitWithin(const platform::StartedProcess&, std::chrono::milliseconds) override {
+    return true;
+  }
+  void terminate(const platform::StartedProcess&, std::chrono::milliseconds) override {}
 
   std::vector<Start> starts() {
     std::lock_guard lock(mutex_);

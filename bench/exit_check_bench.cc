@@ -58,6 +58,10 @@ class NoProcessLauncher final : public platform::ProcessLauncher {
     return std::nullopt;
   }
   void waitForExit(const platform::StartedProcess&) override {}
+  bool waitForExitWithin(const platform::StartedProcess&, std::chrono::milliseconds) override {
+    return true;
+  }
+  void terminate(const platform::StartedProcess&, std::chrono::milliseconds) override {}
 };
 
 void BM_ExitCheck(benchmark::State& state) {

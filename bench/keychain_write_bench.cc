@@ -39,7 +39,18 @@ class WaitableLauncher final : public platform::ProcessLauncher {
   }
   void waitForExit(const platform::StartedProcess& process) override {
     real_.waitForExit(process);
-    if (last_ && last_->id == process.id) last_.reset();
+    forget(process);
+  }
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    const bool ended = real_.waitForExitWithin(process, timeout);
+    if (ended) forget(process);
+    return ended;
+  }
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    real_.terminate(process, grace);
+    forget(process);
   }
   // False when the last run could not even start.
   bool waitForLastRun() {
@@ -49,6 +60,10 @@ class WaitableLauncher final : public platform::ProcessLauncher {
   }
 
  private:
+  void forget(const platform::StartedProcess& process) {
+    if (last_ && last_->id == process.id) last_.reset();
+  }
+
   backends::PosixSpawnLauncher real_;
   std::optional<platform::StartedProcess> last_;
 };

@@ -5,7 +5,9 @@ function(brelm_copy_bundle_resources target bundle_dir)
   set(files
     "Info.json|Contents/Info.json"
     "MyInstallerPane.view.json|Contents/Resources/MyInstallerPane.view.json"
-    "en.lproj/Localizable.strings|Contents/Resources/en.lproj/Localizable.strings")
+    "en.lproj/Localizable.strings|Contents/Resources/en.lproj/Localizable.strings"
+    "fr.lproj/Localizable.strings|Contents/Resources/fr.lproj/Localizable.strings"
+    "de.lproj/Localizable.strings|Contents/Resources/de.lproj/Localizable.strings")
   set(outputs "")
   foreach(entry IN LISTS files)
     string(REPLACE "|" ";" pair "${entry}")

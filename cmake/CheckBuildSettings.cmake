@@ -1,7 +1,8 @@
 # Checks the values of the pane's build settings; a wrong value stops with a message that names
 # it. Included by BuildSettings.cmake, and runnable alone for its tests:
 #   cmake -DauthEndpointUrl=... -DhelpPageUrl=... -DprintServerAddress=... -DtokenMultiplier=...
-#         -DkeychainToolPath=... -P cmake/CheckBuildSettings.cmake
+#         -DkeychainToolPath=... [-DauthCaFile=...] [-DtestEndpointPort=...]
+#         -P cmake/CheckBuildSettings.cmake
 
 function(brelm_settings_error name value why)
   message(FATAL_ERROR "Build setting ${name}=\"${value}\" is not valid: ${why}")
@@ -60,3 +61,44 @@ if(NOT IS_ABSOLUTE "${keychainToolPath}" OR NOT keychainToolPath MATCHES "^[A-Za
     "it must be an absolute path of letters, digits, blanks and ._+@-/ only")
 endif()
 
+if(DEFINED testEndpointPort)
+  if(NOT testEndpointPort MATCHES "^[1-9][0-9]*$" OR testEndpointPort GREATER 65535)
+    brelm_settings_error(testEndpointPort "${testEndpointPort}" "it must be a port from 1 to 65535")
+  endif()
+  if(authEndpointUrl MATCHES ":${testEndpointPort}/")
+    brelm_settings_error(testEndpointPort "${testEndpointPort}"
+      "it must differ from the port of authEndpointUrl, which the demo's service holds")
+  endif()
+endif()
+
+# The certificates of authCaFile are compiled in: BRELM_AUTH_CA_PEM holds them for the caller.
+set(BRELM_AUTH_CA_PEM "")
+if(NOT "${authCaFile}" STREQUAL "")
+  if(NOT IS_ABSOLUTE "${authCaFile}")
+    brelm_settings_error(authCaFile "${authCaFile}" "it must be the absolute path of a PEM file")
+  endif()
+  if(NOT EXISTS "${authCaFile}")
+    set(_why "there is no such file")
+    # The development certificate authority has a command that makes it.
+    get_filename_component(_ca_name "${authCaFile}" NAME)
+    if(_ca_name STREQUAL "ca.pem")
+      get_filename_component(_pki_dir "${authCaFile}" DIRECTORY)
+      file(RELATIVE_PATH _pki_from_source "${CMAKE_CURRENT_LIST_DIR}/.." "${_pki_dir}")
+      if(NOT _pki_from_source MATCHES "^\\.\\./")
+        set(_pki_dir "${_pki_from_source}")
+      endif()
+      string(APPEND _why "; for a development build, scripts/dev-pki ${_pki_dir} makes it")
+    endif()
+    brelm_settings_error(authCaFile "${authCaFile}" "${_why}")
+  endif()
+  if(IS_DIRECTORY "${authCaFile}")
+    brelm_settings_error(authCaFile "${authCaFile}" "it is a folder, not a PEM file")
+  endif()
+  file(READ "${authCaFile}" BRELM_AUTH_CA_PEM)
+  if(NOT BRELM_AUTH_CA_PEM MATCHES "-----BEGIN CERTIFICATE-----")
+    brelm_settings_error(authCaFile "${authCaFile}" "it holds no PEM certificate")
+  endif()
+  if(BRELM_AUTH_CA_PEM MATCHES "\\)pem\"")
+    brelm_settings_error(authCaFile "${authCaFile}" "it holds an unexpected character sequence")
+  endif()
+endif()

@@ -1,14 +1,24 @@
 # Runs CheckBuildSettings.cmake on a table of values: each good set must pass, each bad value must
-# stop the check with a message naming the setting.  cmake -P cmake/CheckBuildSettingsTest.cmake
+# stop the check with a message naming the setting (and saying what a case asks for).
+#   cmake -P cmake/CheckBuildSettingsTest.cmake
+
+# Certificate files for the authCaFile cases, made in the folder the test runs in.
+set(pem "${CMAKE_CURRENT_BINARY_DIR}/check-settings-ca.pem")
+file(WRITE "${pem}" "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n")
+set(not_pem "${CMAKE_CURRENT_BINARY_DIR}/check-settings-key.pem")
+file(WRITE "${not_pem}" "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49\n-----END PRIVATE KEY-----\n")
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 set(good
   "authEndpointUrl=https://brelm.example.org/drivers/auth"
   "helpPageUrl=https://printers.example.org/"
   "printServerAddress=192.0.2.10"
   "tokenMultiplier=7919"
-  "keychainToolPath=/usr/local/bin/keychain-tool")
+  "keychainToolPath=/usr/local/bin/keychain-tool"
+  "testEndpointPort=24711")
 
-# Each case: the setting and its value, and whether the check must accept it.
+# Each case: the setting and its value, whether the check must accept it and, for some refusals,
+# a pattern the message must match.
 set(cases
   "authEndpointUrl=https://localhost:47443/drivers/auth|pass"
   "authEndpointUrl=https://[::1]:8443/drivers/auth|pass"
@@ -39,7 +49,20 @@ set(cases
   "tokenMultiplier=1e3|fail"
   "tokenMultiplier=|fail"
   "keychainToolPath=relative/keychain-tool|fail"
-  "keychainToolPath=/usr/bin/tool\"quoted|fail")
+  "keychainToolPath=/usr/bin/tool\"quoted|fail"
+  "authCaFile=|pass"
+  "authCaFile=${pem}|pass"
+  "authCaFile=relative/ca.pem|fail|absolute path"
+  "authCaFile=${source_dir}/no-such-build/dev-pki/ca.pem|fail|no such file.*scripts/dev-pki no-such-build/dev-pki makes it"
+  "authCaFile=/nonexistent/pki/ca.pem|fail|no such file.*scripts/dev-pki /nonexistent/pki makes it"
+  "authCaFile=/nonexistent/trusted.pem|fail|no such file"
+  "authCaFile=${CMAKE_CURRENT_BINARY_DIR}|fail|a folder"
+  "authCaFile=${not_pem}|fail|no PEM certificate"
+  "testEndpointPort=24711|pass"
+  "testEndpointPort=0|fail"
+  "testEndpointPort=65536|fail"
+  "testEndpointPort=47443x|fail"
+  "authEndpointUrl=https://localhost:24711/drivers/auth|fail|differ from the port of authEndpointUrl")
 
 set(failures 0)
 set(passed 0)
@@ -47,6 +70,11 @@ foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 assignment)
   list(GET parts 1 expected)
+  set(pattern "")
+  list(LENGTH parts fields)
+  if(fields GREATER 2)
+    list(GET parts 2 pattern)
+  endif()
   string(REGEX MATCH "^[^=]+" name "${assignment}")
   set(arguments "")
   foreach(setting IN LISTS good)
@@ -58,14 +86,21 @@ foreach(case IN LISTS cases)
   execute_process(
     COMMAND "${CMAKE_COMMAND}" ${arguments} -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettings.cmake"
     RESULT_VARIABLE result ERROR_VARIABLE message)
+  # CMake wraps long messages.
+  string(REGEX REPLACE "[ \n]+" " " message "${message}")
   if(expected STREQUAL "pass" AND NOT result EQUAL 0)
     message(SEND_ERROR "refused but good: ${assignment}\n${message}")
     math(EXPR failures "${failures} + 1")
   elseif(expected STREQUAL "fail" AND (result EQUAL 0 OR NOT message MATCHES "${name}"))
     message(SEND_ERROR "accepted or not named: ${assignment}\n${message}")
     math(EXPR failures "${failures} + 1")
+  elseif(expected STREQUAL "fail" AND NOT message MATCHES "${pattern}")
+    message(SEND_ERROR "refused without saying '${pattern}': ${assignment}\n${message}")
+    math(EXPR failures "${failures} + 1")
   else()
     math(EXPR passed "${passed} + 1")
   endif()
 endforeach()
+
+file(REMOVE "${pem}" "${not_pem}")
 message(STATUS "${passed} passed, ${failures} failed")

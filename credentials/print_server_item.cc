@@ -11,10 +11,19 @@ constexpr const char* kItemLabel = "WENDIXPRINTER";
 }  // namespace
 
 PrintServerItem::PrintServerItem(platform::ProcessLauncher& launcher, std::string toolPath,
-                                 std::string serverAddress)
+                                 std::string serverAddress, KeychainRunTiming timing)
     : launcher_(launcher),
       toolPath_(std::move(toolPath)),
-      serverAddress_(std::move(serverAddress)) {}
+      serverAddress_(std::move(serverAddress)),
+      timing_(timing) {}
+
+PrintServerItem::~PrintServerItem() {
+  try {
+    if (lastRun_) launcher_.waitForExitWithin(*lastRun_, timing_.previousRun);
+  } catch (...) {
+    // Nothing is left to keep in order; the host goes on ending.
+  }
+}
 
 void PrintServerItem::removeStoredItem() noexcept {
   try {
@@ -56,11 +65,27 @@ void PrintServerItem::storeLogin(std::string_view login, std::string_view passwo
   }
 }
 
+void PrintServerItem::reapEndedRun() noexcept {
+  try {
+    if (lastRun_ && launcher_.waitForExitWithin(*lastRun_, std::chrono::milliseconds(0))) {
+      lastRun_.reset();
+    }
+  } catch (...) {
+    // Looked at again next time, or waited for before the next run.
+  }
+}
+
 void PrintServerItem::run(const std::vector<std::string>& arguments,
                           std::optional<std::string_view> standardInput) {
   // A removal still running when the item is written could take the new item away, and a write
-  // still running could bring back an item just removed.
-  if (lastRun_) launcher_.waitForExit(*std::exchange(lastRun_, std::nullopt));
+  // still running could bring back an item just removed. A run that is ended here has had far
+  // longer than a keychain tool ever needs.
+  if (lastRun_) {
+    const auto previous = *std::exchange(lastRun_, std::nullopt);
+    if (!launcher_.waitForExitWithin(previous, timing_.previousRun)) {
+      launcher_.terminate(previous, timing_.grace);
+    }
+  }
   lastRun_ = launcher_.start(toolPath_, arguments, standardInput);
 }
 

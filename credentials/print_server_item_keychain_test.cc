@@ -2,8 +2,12 @@
 // launcher, in a private keychain.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "credentials/print_server_item.h"
@@ -55,6 +59,33 @@ TEST_F(PrintServerItemWithKeychainToolTest, EnteringAgainAndStoringAnotherLoginL
   item_.removeStoredItem();
   launcher_.waitForLastRun();
   EXPECT_EQ(itemsLabelled("WENDIXPRINTER").out, "");
+}
+
+// A removal that never ends, not even when asked to: the write after it still takes place, in
+// its turn, and the hung run is gone.
+TEST_F(PrintServerItemWithKeychainToolTest, AHungRunIsEndedAndTheNextOneStillWrites) {
+  char pattern[] = "/tmp/print-server-item-test-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  const auto tool = folder / "hanging-removal";
+  std::ofstream(tool)
+      << "#!/bin/sh\n"
+      << "if [ \"$1\" = delete-internet-password ]; then trap '' TERM; exec sleep 600; fi\n"
+      << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
+  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+  PrintServerItem item(
+      launcher_, tool, kServer,
+      {.previousRun = std::chrono::milliseconds(300), .grace = std::chrono::milliseconds(200)});
+
+  item.removeStoredItem();
+  const auto hung = launcher_.lastRunId();
+  ASSERT_TRUE(hung);
+  item.storeLogin("alice", "written-after-a-hung-removal");
+  launcher_.waitForLastRun();
+
+  EXPECT_THAT(itemsLabelled("WENDIXPRINTER").out,
+              HasSubstr("\nsecret = written-after-a-hung-removal\n"));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(*hung)));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

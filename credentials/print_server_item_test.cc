@@ -80,6 +80,53 @@ TEST_F(PrintServerItemTest, EachRunWaitsForTheOneBeforeAndNeverForItself) {
                                             "wait 3", "start 4"));
 }
 
+TEST_F(PrintServerItemTest, EachWaitIsBoundedAndARunStillGoingIsEndedBeforeTheNext) {
+  launcher_.runsHang = true;
+  item_.removeStoredItem();
+  item_.storeLogin("alice", "secret");
+  item_.removeStoredItem();
+
+  EXPECT_THAT(launcher_.events, ElementsAre("start 1", "wait 1", "terminate 1", "start 2", "wait 2",
+                                            "terminate 2", "start 3"));
+  EXPECT_THAT(launcher_.waitTimeouts,
+              ElementsAre(std::chrono::seconds(15), std::chrono::seconds(15)));
+  EXPECT_THAT(launcher_.terminateGraces,
+              ElementsAre(std::chrono::seconds(2), std::chrono::seconds(2)));
+}
+
+TEST_F(PrintServerItemTest, AnEndedRunIsReapedWithoutWaitingAndNotWaitedForAgain) {
+  item_.reapEndedRun();
+  item_.removeStoredItem();
+  item_.reapEndedRun();
+  item_.reapEndedRun();
+  item_.storeLogin("alice", "secret");
+  launcher_.runsHang = true;
+  item_.reapEndedRun();
+  launcher_.runsHang = false;
+  item_.removeStoredItem();
+
+  EXPECT_THAT(launcher_.events,
+              ElementsAre("start 1", "look 1", "start 2", "look 2", "wait 2", "start 3"));
+}
+
+TEST_F(PrintServerItemTest, GoingAwayWaitsBoundedForTheLastRunAndLeavesItGoing) {
+  for (const bool hangs : {false, true}) {
+    SCOPED_TRACE(hangs ? "hangs" : "ends");
+    RecordingLauncher launcher;
+    {
+      PrintServerItem item(launcher, kTool, kServer);
+      item.removeStoredItem();
+      item.storeLogin("alice", "secret");
+      launcher.runsHang = hangs;
+    }
+    EXPECT_THAT(launcher.events, ElementsAre("start 1", "wait 1", "start 2", "wait 2"));
+    EXPECT_EQ(launcher.waitTimeouts.back(), std::chrono::seconds(15));
+  }
+  RecordingLauncher launcher;
+  { PrintServerItem item(launcher, kTool, kServer); }
+  EXPECT_THAT(launcher.events, ElementsAre());
+}
+
 TEST_F(PrintServerItemTest, ToolThatCannotStartIsDroppedAndNotWaitedFor) {
   launcher_.behaviour = RecordingLauncher::Behaviour::cannotStart;
   item_.removeStoredItem();

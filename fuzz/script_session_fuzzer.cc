@@ -1,6 +1,8 @@
 // The automation mode on any input, driving an installer around a small in-memory pane: every
-// line read gets exactly one answer, each a JSON object on a line of its own, and nothing
-// crashes, throws or hangs, whatever the events, their nesting or their bytes.
+// line read gets exactly one answer, each a JSON object on a line of its own, the login never
+// takes a NUL, and nothing crashes, throws or hangs, whatever the events, their nesting or their
+// bytes. The seeds and fuzz/script_session.dict lead it to edits and erases of fields longer
+// than the small-string buffer, where the text lives on the heap.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string line; std::getline(answers, line); ++answered) {
     const auto answer = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
     require(answer.is_object() && answer.contains("step") && answer.contains("error"));
+    const auto login = answer.find("login");
+    require(login != answer.end() && login->is_string() &&
+            login->get_ref<const std::string&>().find('\0') == std::string::npos);
   }
   // A quit ends the session early; without one, every line is answered.
   require(answered <= lineCount(text));

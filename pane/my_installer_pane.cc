@@ -82,6 +82,8 @@ verification::VerificationVerdict MyInstallerPane::verdictForReply(
   return verification::verdictForReply(reply);
 }
 
+void MyInstallerPane::hostIsIdle() { printServerItem_.reapEndedRun(); }
+
 void MyInstallerPane::removeStoredItem() { printServerItem_.removeStoredItem(); }
 
 void MyInstallerPane::storeLogin(const std::string& login, const std::string& password) {

@@ -34,6 +34,8 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   std::string title() const override;
   void didEnterPane(host::InstallerSectionDirection direction) override;
   bool shouldExitPane(host::InstallerSectionDirection direction) override;
+  // Reaps a keychain run that has ended.
+  void hostIsIdle() override;
 
   // Outlets: each getter gives the control, or nothing once the view has released it.
   std::shared_ptr<host::TextField> brelmLogin() const { return brelmLogin_.lock(); }

@@ -275,6 +275,19 @@ TEST_F(PaneTest, GrantedExitStartsTheWriteBeforeClearingTheStatusLine) {
               ElementsAre("start 1", "status 'Loading...'", "wait 1", "start 2", "status ''"));
 }
 
+// The host's idle turns take an ended run away, so that it does not linger until the next one.
+TEST_F(PaneTest, WhileTheHostIsIdleAnEndedKeychainRunIsReapedAndNotWaitedForAgain) {
+  pane_.hostIsIdle();
+  fill("alice", "wonderland");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  pane_.hostIsIdle();
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  pane_.hostIsIdle();
+
+  EXPECT_THAT(launcher_.events, ElementsAre("start 1", "look 1", "status 'Loading...'", "start 2",
+                                            "status ''", "look 2"));
+}
+
 TEST_F(PaneTest, RefusedExitWritesNothing) {
   transport_.setReply(R"({"message":"Invalid login or password"})");
   fill("alice", "wrong");

@@ -189,5 +189,17 @@ TEST_F(PaneKeychainTest, AMissingOrFailingToolChangesNothingTheUserSees) {
   EXPECT_TRUE(storedItems().empty());
 }
 
+// The tool's argument list would end the account at the NUL and store the item for "ali".
+TEST_F(PaneKeychainTest, ALoginHoldingANulIsNeverStoredCutShort) {
+  const std::string login("ali\0ce-with-a-long-tail", 23);
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  pane_.storeLogin(login, "password-of-alice");
+
+  EXPECT_TRUE(storedItems().empty());
+  const auto cutShort =
+      testing_support::runProgram("secret-tool", {"search", "--all", "user", "ali"});
+  EXPECT_EQ(cutShort.out, "");
+}
+
 }  // namespace
 }  // namespace pane

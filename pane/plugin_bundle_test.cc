@@ -42,6 +42,29 @@ TEST(PluginBundle, LoadsWithItsViewAndTitle) {
   }
 }
 
+TEST(PluginBundle, TitleFollowsTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"fr", "Compte BRELM"},   {"fr_BE", "Compte BRELM"},  {"de_AT:fr", "BRELM-Konto"},
+      {"it:de", "BRELM-Konto"}, {"en_GB", "BRELM Account"}, {"it", "BRELM Account"},
+  };
+  const char* saved = getenv("LANGUAGE");
+  const std::string before = saved ? saved : "";
+  for (const auto& c : cases) {
+    setenv("LANGUAGE", c.language, 1);
+    fakes::RecordingPaneHost host;
+    EXPECT_EQ(host::loadPlugin(BUILT_BUNDLE, host).pane->title(), c.title) << c.language;
+  }
+  if (saved) {
+    setenv("LANGUAGE", before.c_str(), 1);
+  } else {
+    unsetenv("LANGUAGE");
+  }
+}
+
 TEST(PluginBundle, TitleComesFromTheBundleHoldingThePanesCodeWhateverTheWorkingFolder) {
   struct Case {
     std::optional<std::string> strings;

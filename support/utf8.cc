@@ -50,6 +50,29 @@ std::vector<std::string_view> codePoints(std::string_view text) {
   return pieces;
 }
 
+std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) {
+    pos += std::max<std::size_t>(sequenceLength(text, pos), 1);
+  }
+  return count;
+}
+
+std::size_t lastCodePointLength(std::string_view text) {
+  if (text.empty()) return 0;
+  const auto isContinuation = [&](std::size_t pos) {
+    return (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80;
+  };
+  // A byte that is not a continuation byte always starts a piece, so the last piece starts at the
+  // last such byte when the sequence there runs exactly to the end; else the last byte is stray.
+  for (std::size_t length = 1; length <= 4 && length <= text.size(); ++length) {
+    const auto start = text.size() - length;
+    if (isContinuation(start)) continue;
+    return sequenceLength(text, start) == length ? length : 1;
+  }
+  return 1;
+}
+
 void appendUtf8(std::string& out, std::uint32_t codePoint) {
   if (codePoint < 0x80) {
     out += static_cast<char>(codePoint);

@@ -16,6 +16,13 @@ bool isValidUtf8(std::string_view bytes);
 // comes out as a piece of its own.
 std::vector<std::string_view> codePoints(std::string_view text);
 
+// How many pieces codePoints cuts the text into, without making them.
+std::size_t codePointCount(std::string_view text);
+
+// The length in bytes of the text's last piece as codePoints cuts it, found from the end in
+// constant time; 0 for an empty text.
+std::size_t lastCodePointLength(std::string_view text);
+
 void appendUtf8(std::string& out, std::uint32_t codePoint);
 
 }  // namespace support

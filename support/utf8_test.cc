@@ -37,6 +37,35 @@ TEST(Utf8CodePoints, CutsTextIntoWholeCharacters) {
   EXPECT_EQ(pieces[3], "\xF0\x9F\x98\x80");
 }
 
+TEST(Utf8CodePoints, TheLastPieceFoundFromTheEndIsTheLastOneCut) {
+  const std::string texts[] = {
+      "a",
+      "the login is longer than sixteen bytes",
+      "j\xC3\xA9"
+      "an dupont \xEF\xBC\xA0 \xF0\x9F\x98\x80",
+      std::string("ali\0ce", 6),
+      "\xC3\xA9\xA9",          // one continuation byte too many
+      "ab\xF0\x9F\x98",        // truncated at the end
+      "\x80\x80\x80\x80\x80",  // continuation bytes only
+      "a\xC3",                 // a lead byte alone at the end
+      "\xED\xA0\x80",          // surrogate: three stray bytes
+      "x\xF4\x90\x80\x80",     // beyond U+10FFFF
+  };
+  EXPECT_EQ(lastCodePointLength(""), 0u);
+  for (const auto& text : texts) {
+    // Deleting from the end, piece by piece, meets every cut codePoints makes.
+    auto pieces = codePoints(text);
+    EXPECT_EQ(codePointCount(text), pieces.size());
+    std::string_view rest = text;
+    while (!pieces.empty()) {
+      ASSERT_EQ(lastCodePointLength(rest), pieces.back().size()) << testing::PrintToString(text);
+      rest.remove_suffix(pieces.back().size());
+      pieces.pop_back();
+    }
+    EXPECT_TRUE(rest.empty());
+  }
+}
+
 TEST(Utf8Append, EncodesEachLength) {
   std::string out;
   for (std::uint32_t code : {0x41u, 0xE9u, 0xFF20u, 0x1F600u}) appendUtf8(out, code);

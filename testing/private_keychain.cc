@@ -1,6 +1,8 @@
 #include "testing/private_keychain.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -64,6 +66,11 @@ void PrivateKeychain::lockDefaultCollection() const {
       {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
   askSecretService({"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
                     "array:objpath:" + collection});
+}
+
+std::string PrivateKeychain::keyringLog() const {
+  std::ifstream log(folder_ + "/keyring.log", std::ios::binary);
+  return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace testing_support

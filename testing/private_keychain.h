@@ -28,6 +28,10 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
+  // What the keyring daemon has written to its log so far (warnings, such as a prompt it could
+  // not show).
+  std::string keyringLog() const;
+
  private:
   std::string folder_;
   std::string busAddress_;

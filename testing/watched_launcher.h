@@ -20,7 +20,20 @@ class WatchedLauncher final : public platform::ProcessLauncher {
 
   void waitForExit(const platform::StartedProcess& process) override {
     real_.waitForExit(process);
-    if (last_ && last_->id == process.id) last_.reset();
+    forget(process);
+  }
+
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    const bool ended = real_.waitForExitWithin(process, timeout);
+    if (ended) forget(process);
+    return ended;
+  }
+
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    real_.terminate(process, grace);
+    forget(process);
   }
 
   // The caller never waits for its own last run; a test has to, before it looks at the result.
@@ -37,6 +50,10 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   void replaceProgram(std::string path) { replacement_ = std::move(path); }
 
  private:
+  void forget(const platform::StartedProcess& process) {
+    if (last_ && last_->id == process.id) last_.reset();
+  }
+
   backends::PosixSpawnLauncher real_;
   std::optional<platform::StartedProcess> last_;
   std::optional<std::string> replacement_;

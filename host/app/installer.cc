@@ -85,6 +85,10 @@ bool Installer::pressBack() {
   return true;
 }
 
+void Installer::hostIsIdle() {
+  if (plugin_) plugin_->pane->hostIsIdle();
+}
+
 void Installer::enterPane(InstallerSectionDirection direction) {
   step_ = InstallerStep::pane;
   plugin_->pane->didEnterPane(direction);

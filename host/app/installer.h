@@ -41,6 +41,10 @@ class Installer final : public PaneHost {
   bool pressContinue();
   bool pressBack();
 
+  // The front end calls this each time it is about to wait for the user (see
+  // InstallerPane::hostIsIdle): on every turn of its event loop, or before reading each event.
+  void hostIsIdle();
+
   View& paneView() const { return *plugin_->view.view; }
   const ViewSize& paneViewSize() const { return plugin_->view.size; }
 

@@ -1,6 +1,5 @@
 #include "host/app/script_session.h"
 
-#include <istream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -53,12 +52,19 @@ TextField* entryField(Installer& installer, const json& event, std::optional<std
   return field;
 }
 
+// An entry takes no NUL from the user (see TextField); the event says so instead of failing
+// silently half way.
+constexpr const char* kTextHoldsNul = "\"text\" must not hold a NUL character";
+
+bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+// Each code point is one keystroke at the end of the field, so the whole event is linear in the
+// text's length: the pieces are views into the event, which no edit touches.
 std::optional<std::string> type(TextField& field, const json& event) {
   const auto* text = stringMember(event, "text");
   if (text == nullptr) return "\"text\" must be a string";
-  for (const auto piece : support::codePoints(*text)) {
-    field.userReplaceText(field.stringValue() + std::string(piece));
-  }
+  if (holdsNul(*text)) return kTextHoldsNul;
+  for (const auto piece : support::codePoints(*text)) field.userInsertText(piece);
   return std::nullopt;
 }
 
@@ -67,20 +73,17 @@ std::optional<std::string> erase(TextField& field, const json& event) {
   if (count == event.end() || !count->is_number_unsigned()) {
     return "\"count\" must be a whole number, 0 or more";
   }
-  auto pieces = support::codePoints(field.stringValue());
-  if (count->get<std::uint64_t>() > pieces.size()) return "the field holds fewer characters";
-  for (auto n = count->get<std::uint64_t>(); n > 0; --n) {
-    pieces.pop_back();
-    std::string text;
-    for (const auto piece : pieces) text += piece;
-    field.userReplaceText(std::move(text));
+  if (count->get<std::uint64_t>() > support::codePointCount(field.stringValue())) {
+    return "the field holds fewer characters";
   }
+  for (auto n = count->get<std::uint64_t>(); n > 0; --n) field.userDeleteBackward();
   return std::nullopt;
 }
 
 std::optional<std::string> paste(TextField& field, const json& event) {
   const auto* text = stringMember(event, "text");
   if (text == nullptr) return "\"text\" must be a string";
+  if (holdsNul(*text)) return kTextHoldsNul;
   field.userReplaceText(*text);
   return std::nullopt;
 }
@@ -103,8 +106,6 @@ std::optional<std::string> info(Installer& installer) {
   return std::nullopt;
 }
 
-std::size_t codePointCount(const std::string& text) { return support::codePoints(text).size(); }
-
 std::string fieldText(Installer& installer, const char* id) {
   const auto* field = installer.paneView().find<TextField>(id);
   return field != nullptr ? field->stringValue() : std::string();
@@ -120,16 +121,28 @@ void ScriptSession::run(Installer& installer) {
     });
   }
   std::string line;
-  while (readLine(line) && handleLine(line)) {
+  for (const char* refusal; readLine(line, refusal) && handleLine(line, refusal);) {
   }
 }
 
-bool ScriptSession::readLine(std::string& line) {
-  if (!std::getline(input_, line)) {
-    inputEnded_ = true;
-    return false;
+bool ScriptSession::readLine(std::string& line, const char*& refusal) {
+  refusal = nullptr;
+  // The session is about to wait for the next line, a notice's "ok" included: the pane takes in
+  // what has ended meanwhile first.
+  installer_->hostIsIdle();
+  switch (lines_.next(line)) {
+    case LineReader::Status::end:
+      inputEnded_ = true;
+      return false;
+    case LineReader::Status::tooLong:
+      refusal = "the line is longer than 1 MiB";
+      break;
+    case LineReader::Status::line:
+      // The JSON reader would take a NUL for the end of the input and what comes before it for
+      // the whole line.
+      if (line.find('\0') != std::string::npos) refusal = "the line holds a NUL byte";
+      break;
   }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
 
@@ -139,10 +152,10 @@ void ScriptSession::beginEvent() {
   answered_ = false;
 }
 
-bool ScriptSession::handleLine(const std::string& line) {
+bool ScriptSession::handleLine(const std::string& line, const char* refusal) {
   beginEvent();
   bool quit = false;
-  const auto error = handleEvent(line, quit);
+  const auto error = refusal != nullptr ? refusal : handleEvent(line, quit);
   if (inputEnded_) return false;  // the input ended inside a modal alert
   if (!answered_) answer(error);
   return !quit;
@@ -189,8 +202,12 @@ std::size_t ScriptSession::runModal(const Alert& alert) {
   notice_ = alert;
   answer(std::nullopt);  // the event that showed the alert is answered while the alert is up
   std::string line;
-  while (readLine(line)) {
+  for (const char* refusal; readLine(line, refusal);) {
     beginEvent();
+    if (refusal != nullptr) {
+      answer(refusal);
+      continue;
+    }
     const auto event = parseEvent(line);
     const auto* action = event.is_object() ? stringMember(event, "do") : nullptr;
     if (action != nullptr && *action == "ok") break;
@@ -213,7 +230,7 @@ void ScriptSession::answer(const std::optional<std::string>& error) {
       {"step", stepName(installer.step())},
       {"title", installer.stepTitle()},
       {"login", fieldText(installer, "login")},
-      {"passwordLength", codePointCount(fieldText(installer, "password"))},
+      {"passwordLength", support::codePointCount(fieldText(installer, "password"))},
       {"status", status != nullptr ? status->stringValue() : std::string()},
       {"statusChanges", statusChanges_},
       {"continueEnabled", installer.continueEnabled()},

@@ -10,6 +10,9 @@
 //   {"do":"paste","field":F,"text":T}                    replaces the text: one change
 //   {"do":"click","control":"needHelp"}
 //
+// A line longer than kMaxLineBytes or holding a NUL byte is refused, and so is a type or paste
+// whose text holds a NUL: the entries never take one.
+//
 // An answer holds step, title, login, passwordLength, status, statusChanges, continueEnabled,
 // backEnabled, opened, notice and error. In this mode addresses to open are only recorded, and
 // an alert holds the input as a modal loop would: while it is up, every event but ok is refused.
@@ -21,12 +24,17 @@
 #include <vector>
 
 #include "host/app/installer.h"
+#include "host/app/line_reader.h"
 
 namespace host {
 
 class ScriptSession final : public Workspace, public AlertPresenter {
  public:
-  ScriptSession(std::istream& input, std::ostream& output) : input_(input), output_(output) {}
+  // Longer lines are refused without being held whole.
+  static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+  ScriptSession(std::istream& input, std::ostream& output)
+      : lines_(input, kMaxLineBytes), output_(output) {}
 
   // Handles events until the end of the input or a quit event.
   void run(Installer& installer);
@@ -36,13 +44,15 @@ class ScriptSession final : public Workspace, public AlertPresenter {
 
  private:
   void beginEvent();
-  // False once the session is over.
-  bool handleLine(const std::string& line);
+  // False once the session is over. A refused line (too long, a NUL byte) is answered with
+  // its refusal and not read as an event.
+  bool handleLine(const std::string& line, const char* refusal);
   std::optional<std::string> handleEvent(const std::string& line, bool& quit);
   void answer(const std::optional<std::string>& error);
-  bool readLine(std::string& line);
+  // False at the end of the input; else the line, and why it is refused or null.
+  bool readLine(std::string& line, const char*& refusal);
 
-  std::istream& input_;
+  LineReader lines_;
   std::ostream& output_;
   Installer* installer_ = nullptr;
   std::vector<std::string> statusChanges_;

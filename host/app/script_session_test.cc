@@ -6,11 +6,13 @@
 #include <sstream>
 
 #include "host/app/test_pane.h"
+#include "support/utf8.h"
 
 namespace host {
 namespace {
 
 using nlohmann::json;
+using std::string_literals::operator""s;
 
 // Runs the automation mode over the given lines against a TestPane and returns its answers.
 class ScriptSessionTest : public ::testing::Test {
@@ -24,10 +26,12 @@ class ScriptSessionTest : public ::testing::Test {
     auto& seen = *pane;
     seen.nextEnabledOnEnter = nextEnabledOnEnter_;
     seen.exitAnswer = exitAnswer_;
+    seen.keepsChangedTexts = keepsChangedTexts_;
     auto view = loadView(testing::kTestViewDescription, *pane);
     installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
     session.run(installer);
     changes_ = seen.changes;
+    changeCount_ = seen.changeCount;
     entered_ = seen.entered;
     alertsClosed_ = seen.alertsClosed;
     raw_ = output.str();
@@ -39,7 +43,9 @@ class ScriptSessionTest : public ::testing::Test {
 
   bool nextEnabledOnEnter_ = true;
   bool exitAnswer_ = true;
+  bool keepsChangedTexts_ = true;
   std::vector<std::string> changes_;
+  std::size_t changeCount_ = 0;
   std::vector<InstallerSectionDirection> entered_;
   int alertsClosed_ = 0;
   std::string raw_;
@@ -112,6 +118,161 @@ TEST_F(ScriptSessionTest, EditsReachThePaneOneChangeEach) {
   EXPECT_EQ(changes_, (std::vector<std::string>{"j", "j\xC3\xA9", "j\xC3\xA9\xEF\xBC\xA0",
                                                 "j\xC3\xA9", "j", "s\xC3\xA9same"}));
   EXPECT_EQ(raw_.find("same"), std::string::npos) << "the password never appears";
+}
+
+// The small-string buffer holds 15 bytes: a longer field's text lives on the heap, where an
+// edit that kept views into the old text would read freed memory.
+TEST_F(ScriptSessionTest, ErasingFromALongFieldKeepsItsText) {
+  const auto answers =
+      run("{\"do\":\"continue\"}\n"
+          "{\"do\":\"paste\",\"field\":\"login\",\"text\":\"aaaaaaaaaaaaaaaaaaaa\"}\n"
+          "{\"do\":\"erase\",\"field\":\"login\",\"count\":2}\n");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[2]["error"], nullptr);
+  EXPECT_EQ(answers[2]["login"], std::string(18, 'a'));
+  EXPECT_EQ(changes_, (std::vector<std::string>{std::string(20, 'a'), std::string(19, 'a'),
+                                                std::string(18, 'a')}));
+}
+
+// Every edit on each field, with texts longer than the small-string buffer, multi-byte
+// characters and a NUL: type it, erase three, paste it, erase it all, erase one too many.
+TEST_F(ScriptSessionTest, EveryEditOnLongMultiByteAndNulTexts) {
+  struct Case {
+    const char* name;
+    std::string json;  // the text as it stands in the event
+    std::string text;  // the text itself
+  };
+  const Case cases[] = {
+      {"long", "the login is longer than sixteen bytes", "the login is longer than sixteen bytes"},
+      {"multi-byte",
+       "j\xC3\xA9"
+       "an dupont \xE2\x80\x93 \xEF\xBC\xA0 \xF0\x9F\x98\x80 \\u00e9t\\u00e9",
+       "j\xC3\xA9"
+       "an dupont \xE2\x80\x93 \xEF\xBC\xA0 \xF0\x9F\x98\x80 \xC3\xA9t\xC3\xA9"},
+      {"NUL", "ali\\u0000ce", "ali\0ce"s},
+      {"NUL in a long text", "a long login with a NUL \\u0000 in the middle",
+       "a long login with a NUL \0 in the middle"s},
+  };
+  for (const char* field : {"login", "password"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(field) + ", " + c.name);
+      const auto pieces = support::codePoints(c.text);
+      const auto n = pieces.size();
+      const auto edit = [&](const char* what, const std::string& member) {
+        return std::string("{\"do\":\"") + what + "\",\"field\":\"" + field + "\"," + member +
+               "}\n";
+      };
+      const auto answers =
+          run("{\"do\":\"continue\"}\n" + edit("type", "\"text\":\"" + c.json + "\"") +
+              edit("erase", "\"count\":3") + edit("paste", "\"text\":\"" + c.json + "\"") +
+              edit("erase", "\"count\":" + std::to_string(n)) + edit("erase", "\"count\":1"));
+      ASSERT_EQ(answers.size(), 6u);
+      // What the field shows in an answer: the login itself, the password by its length.
+      const auto shown = [&](const json& answer) {
+        return std::string(field) == "login" ? answer["login"]
+                                             : json(answer["passwordLength"].get<std::size_t>());
+      };
+      const auto prefix = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += pieces[i];
+        return text;
+      };
+      const auto shownFor = [&](std::size_t count) {
+        return std::string(field) == "login" ? json(prefix(count)) : json(count);
+      };
+      EXPECT_EQ(answers[5]["error"], "the field holds fewer characters");
+      if (c.text.find('\0') != std::string::npos) {
+        // Nothing of the text is taken, not even the part before the NUL.
+        EXPECT_EQ(answers[1]["error"], "\"text\" must not hold a NUL character");
+        EXPECT_EQ(answers[3]["error"], "\"text\" must not hold a NUL character");
+        for (const auto& answer : answers) EXPECT_EQ(shown(answer), shownFor(0));
+        EXPECT_TRUE(changes_.empty());
+        continue;
+      }
+      for (std::size_t i = 1; i < 5; ++i) EXPECT_EQ(answers[i]["error"], nullptr) << i;
+      EXPECT_EQ(shown(answers[1]), shownFor(n));
+      EXPECT_EQ(shown(answers[2]), shownFor(n - 3));
+      EXPECT_EQ(shown(answers[3]), shownFor(n));
+      EXPECT_EQ(shown(answers[4]), shownFor(0));
+      std::vector<std::string> expected;
+      for (std::size_t i = 1; i <= n; ++i) expected.push_back(prefix(i));
+      for (std::size_t i = 1; i <= 3; ++i) expected.push_back(prefix(n - i));
+      expected.push_back(c.text);
+      for (std::size_t i = 1; i <= n; ++i) expected.push_back(prefix(n - i));
+      EXPECT_EQ(changes_, expected);
+    }
+  }
+}
+
+// Each edit is linear in its length: a type and an erase of 100,000 characters (250,000 bytes)
+// end in the test's normal time. bench/ measures how long they take.
+TEST_F(ScriptSessionTest, ALongTypeThenEraseCompletes) {
+  keepsChangedTexts_ = false;
+  std::string text;
+  for (int i = 0; i < 25000; ++i) text += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const auto answers =
+      run("{\"do\":\"continue\"}\n{\"do\":\"type\",\"field\":\"password\",\"text\":\"" + text +
+          "\"}\n{\"do\":\"erase\",\"field\":\"password\",\"count\":100000}\n");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[1]["passwordLength"], 100000);
+  EXPECT_EQ(answers[2]["passwordLength"], 0);
+  EXPECT_EQ(answers[2]["error"], nullptr);
+  EXPECT_EQ(changeCount_, 200000u);
+}
+
+// A refused line is answered with why, changes nothing, and the next line is read as usual.
+TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesAndReadsOnFromTheNextLine) {
+  constexpr auto kMax = ScriptSession::kMaxLineBytes;
+  const auto pasteOfLength = [](std::size_t length) {
+    const std::string head = R"({"do":"paste","field":"login","text":")";
+    const std::string tail = R"("})";
+    return head + std::string(length - head.size() - tail.size(), 'a') + tail;
+  };
+  const auto textOf = [](const std::string& paste) {
+    return paste.substr(paste.find(":\"aaa") + 2, paste.size() - paste.find(":\"aaa") - 4);
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    json error;
+    std::string login;  // after the line
+  };
+  const std::string tooLong = "the line is longer than 1 MiB";
+  const std::string nul = "the line holds a NUL byte";
+  const Case cases[] = {
+      {"exactly 1 MiB", pasteOfLength(kMax), nullptr, textOf(pasteOfLength(kMax))},
+      {"exactly 1 MiB with a CR", pasteOfLength(kMax) + "\r", nullptr, textOf(pasteOfLength(kMax))},
+      {"1 MiB and a byte", pasteOfLength(kMax + 1), tooLong, ""},
+      {"3 MiB of garbage", std::string(3 * kMax, 'x'), tooLong, ""},
+      {"a NUL and garbage after a valid event", "{\"do\":\"back\"}\0garbage"s, nul, ""},
+      {"a raw NUL in a text",
+       "{\"do\":\"type\",\"field\":\"login\",\"text\":\"ali\0ce is longer\"}"s, nul, ""},
+      {"a NUL alone", "\0"s, nul, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answers = run("{\"do\":\"continue\"}\n" + c.line +
+                             "\n{\"do\":\"type\",\"field\":\"login\",\"text\":\"ok\"}\n");
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[1]["error"], c.error);
+    EXPECT_EQ(answers[1]["step"], "pane");
+    EXPECT_EQ(answers[1]["login"], c.login);
+    EXPECT_EQ(answers[2]["error"], nullptr);
+    EXPECT_EQ(answers[2]["login"], c.login + "ok");
+  }
+}
+
+TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesWhileANoticeIsOpen) {
+  const auto answers =
+      run("{\"do\":\"continue\"}\n{\"do\":\"info\"}\n" + "{\"do\":\"ok\"}\0"s + "\n" +
+          std::string(ScriptSession::kMaxLineBytes + 1, ' ') + "\n{\"do\":\"ok\"}\n");
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[2]["error"], "the line holds a NUL byte");
+  EXPECT_FALSE(answers[2]["notice"].is_null());
+  EXPECT_EQ(answers[3]["error"], "the line is longer than 1 MiB");
+  EXPECT_FALSE(answers[3]["notice"].is_null());
+  EXPECT_TRUE(answers[4]["notice"].is_null());
+  EXPECT_EQ(alertsClosed_, 1);
 }
 
 TEST_F(ScriptSessionTest, RefusesLinesThatAreNotEventsAndChangesNothing) {

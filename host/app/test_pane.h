@@ -41,7 +41,10 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
     return exitAnswer;
   }
   void controlTextDidChange(const Notification& notification) override {
-    changes.push_back(static_cast<TextField*>(notification.object)->stringValue());
+    ++changeCount;
+    if (keepsChangedTexts) {
+      changes.push_back(static_cast<TextField*>(notification.object)->stringValue());
+    }
   }
 
   bool connectOutlet(std::string_view outlet, const std::shared_ptr<Control>& control) override {
@@ -64,7 +67,10 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
   bool exitAnswer = true;
   std::vector<InstallerSectionDirection> entered;
   std::vector<InstallerSectionDirection> exitAsked;
+  // Off for edits so long that keeping every text they pass through would not fit in memory.
+  bool keepsChangedTexts = true;
   std::vector<std::string> changes;
+  std::size_t changeCount = 0;
   int alertsClosed = 0;
   std::weak_ptr<TextField> status;
 };

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,7 +13,7 @@
 namespace host {
 namespace {
 
-constexpr std::string_view kDevelopmentRegion = "en";
+constexpr std::string_view kDevelopmentLocalization = "en";
 constexpr std::string_view kDefaultTable = "Localizable";
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
@@ -23,12 +25,62 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   return std::move(text).str();
 }
 
+bool isLetters(std::string_view text, std::size_t min, std::size_t max, bool digits) {
+  return text.size() >= min && text.size() <= max &&
+         std::all_of(text.begin(), text.end(), [&](unsigned char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  (digits && c >= '0' && c <= '9');
+         });
+}
+
+// language[_REGION][.codeset][@modifier] as language_REGION and language, or nothing for "C",
+// "POSIX" and anything else that is no language name. Only letters and digits pass, so that
+// no setting can lead outside the bundle's resources.
+void addLocaleName(std::string_view name, std::vector<std::string>& order) {
+  name = name.substr(0, name.find_first_of(".@"));
+  const auto separator = name.find('_');
+  const auto language = name.substr(0, separator);
+  if (!isLetters(language, 2, 3, false)) return;
+  const auto add = [&](std::string_view localization) {
+    if (std::find(order.begin(), order.end(), localization) == order.end()) {
+      order.emplace_back(localization);
+    }
+  };
+  if (separator != std::string_view::npos) {
+    if (!isLetters(name.substr(separator + 1), 2, 3, true)) return;
+    add(name);
+  }
+  add(language);
+}
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
 // A plain file name: the bundle's manifest may not point outside its own folders.
 bool isPlainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 }  // namespace
+
+std::vector<std::string> localizationOrder(const LocaleSettings& locale,
+                                           std::string_view developmentLocalization) {
+  std::vector<std::string> order;
+  for (auto rest = locale.language; !rest.empty();) {
+    const auto colon = rest.find(':');
+    addLocaleName(rest.substr(0, colon), order);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+  }
+  for (const auto messages : {locale.lcAll, locale.lcMessages, locale.lang}) {
+    if (messages.empty()) continue;
+    addLocaleName(messages, order);
+    break;
+  }
+  addLocaleName(developmentLocalization, order);
+  return order;
+}
 
 std::optional<Bundle> Bundle::atPath(const std::filesystem::path& root) {
   const auto info = readFile(root / "Contents" / "Info.json");
@@ -71,15 +123,16 @@ std::filesystem::path Bundle::mainViewPath() const {
 
 std::string Bundle::localizedString(std::string_view key, std::string_view value,
                                     std::string_view table) const {
-  const std::string tableName(table.empty() ? kDefaultTable : table);
-  const auto text = readFile(resourcePath() / (std::string(kDevelopmentRegion) + ".lproj") /
-                             (tableName + ".strings"));
-  if (text) {
+  const std::string fileName = std::string(table.empty() ? kDefaultTable : table) + ".strings";
+  const LocaleSettings locale{environment("LANGUAGE"), environment("LC_ALL"),
+                              environment("LC_MESSAGES"), environment("LANG")};
+  for (const auto& localization : localizationOrder(locale, kDevelopmentLocalization)) {
+    const auto text = readFile(resourcePath() / (localization + ".lproj") / fileName);
+    if (!text) continue;
     const auto entries = parseStringsTable(*text);
-    if (entries) {
-      const auto found = entries->find(key);
-      if (found != entries->end()) return found->second;
-    }
+    if (!entries) continue;
+    const auto found = entries->find(key);
+    if (found != entries->end()) return found->second;
   }
   return std::string(value.empty() ? key : value);
 }

@@ -3,15 +3,32 @@
 //   NAME.bundle/Contents/Info.json                    what to load: {"executable", "mainView"}
 //   NAME.bundle/Contents/Linux/EXECUTABLE             the shared library
 //   NAME.bundle/Contents/Resources/VIEW.view.json     the view description
-//   NAME.bundle/Contents/Resources/en.lproj/TABLE.strings   localized strings tables
+//   NAME.bundle/Contents/Resources/LANG.lproj/TABLE.strings localized strings tables, LANG being
+//                                                     en (the development one), fr, de_CH...
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
+
+// The user's language settings as the environment gives them; empty when unset.
+struct LocaleSettings {
+  std::string_view language = {};  // LANGUAGE: a colon-separated list of preferences
+  std::string_view lcAll = {};
+  std::string_view lcMessages = {};
+  std::string_view lang = {};
+};
+
+// The localizations a string is looked up in, most preferred first: each entry of LANGUAGE, then
+// the messages locale (the first of LC_ALL, LC_MESSAGES and LANG that is set), each as
+// language_REGION and then language alone, and last the development localization. Codesets and
+// modifiers are dropped; "C", "POSIX" and malformed names are left out; no name comes twice.
+std::vector<std::string> localizationOrder(const LocaleSettings& locale,
+                                           std::string_view developmentLocalization);
 
 class Bundle {
  public:
@@ -27,8 +44,9 @@ class Bundle {
   std::filesystem::path resourcePath() const;
   std::filesystem::path mainViewPath() const;
 
-  // The text for the key in the development region's table (default "Localizable"), read anew
-  // on each call. A missing key gives `value` when it is non-empty, otherwise the key itself.
+  // The text for the key in the table (default "Localizable") of the first localization of
+  // localizationOrder() for the user's environment that has both the table and the key, read
+  // anew on each call. Nowhere found, it is `value` when that is non-empty, else the key itself.
   std::string localizedString(std::string_view key, std::string_view value = {},
                               std::string_view table = {}) const;
 

@@ -1,6 +1,13 @@
 #include "host/contract/controls.h"
 
+#include "support/utf8.h"
+
 namespace host {
+namespace {
+
+bool holdsNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+}  // namespace
 
 void ClickGestureRecognizer::fire() {
   if (action_) action_();
@@ -28,8 +35,28 @@ void TextField::setStringValue(std::string text) {
   displayChanged();
 }
 
-void TextField::userReplaceText(std::string text) {
+bool TextField::userReplaceText(std::string text) {
+  if (holdsNul(text)) return false;
   text_ = std::move(text);
+  userChanged();
+  return true;
+}
+
+bool TextField::userInsertText(std::string_view text) {
+  if (holdsNul(text)) return false;
+  text_ += text;  // well defined even when the text is a view into text_ itself
+  userChanged();
+  return true;
+}
+
+bool TextField::userDeleteBackward() {
+  if (text_.empty()) return false;
+  text_.resize(text_.size() - support::lastCodePointLength(text_));
+  userChanged();
+  return true;
+}
+
+void TextField::userChanged() {
   displayChanged();
   if (delegate_) delegate_->controlTextDidChange(Notification{this});
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -100,10 +101,20 @@ class TextField : public Control {
   void setEditable(bool editable) { editable_ = editable; }
   bool isEditable() const { return editable_; }
 
-  // The user's edits; each is one change and one call of the delegate.
-  void userReplaceText(std::string text);
+  // The user's edits; each is one change and one call of the delegate. An entry takes no NUL
+  // character from the user: an edit whose text holds one is refused, changes nothing and
+  // returns false, so that no front end hands the pane a login that an argument list would cut
+  // short.
+  bool userReplaceText(std::string text);
+  // Types the text at the end of the field, as a keystroke does.
+  bool userInsertText(std::string_view text);
+  // Deletes the field's last character (code point; a stray byte counts as one), as Backspace
+  // at the end does; false when the field is empty.
+  bool userDeleteBackward();
 
  private:
+  void userChanged();
+
   std::string text_;
   TextFieldDelegate* delegate_ = nullptr;
   bool editable_ = true;

@@ -67,6 +67,13 @@ class InstallerPane : public ViewOwner {
   virtual void didEnterPane(InstallerSectionDirection direction);
   virtual bool shouldExitPane(InstallerSectionDirection direction);
 
+  // Called by the host on its main thread each time it is about to wait for the user: on every
+  // turn of a window's event loop (a few times a second at least while the window is open), and
+  // before each line the automation mode waits for. Lets the pane take in the end of work it
+  // started beside the host (a keychain run that has ended is reaped here) without a thread or a
+  // timer of its own. Returns at once.
+  virtual void hostIsIdle() {}
+
   void setNextEnabled(bool enabled) { host_.setNextEnabled(enabled); }
 
   bool connectOutlet(std::string_view, const std::shared_ptr<Control>&) override { return false; }

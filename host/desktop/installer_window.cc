@@ -22,6 +22,7 @@ constexpr const char* kSummaryText =
     "The account was verified. Press Close to close the installer, or Go Back to change the "
     "account.";
 constexpr const char* kContinue = "&Continue";
+constexpr std::chrono::milliseconds kIdleInterval{200};
 constexpr const char* kClose = "&Close";
 
 int stepIndex(InstallerStep step) {
@@ -110,6 +111,11 @@ InstallerWindow::InstallerWindow(Installer& installer)
   connect(quitKey, &QShortcut::activated, this, [this] { askToQuit(); });
 
   installer_.setWhileBlocked([this] { return hold_ == nullptr || hold_->pump(); });
+  // Not while a press runs: the pane is inside its exit check then, not idle.
+  connect(&idle_, &QTimer::timeout, this, [this] {
+    if (hold_ == nullptr) installer_.hostIsIdle();
+  });
+  idle_.start(kIdleInterval);
   chainTabOrder();
   refresh();
 

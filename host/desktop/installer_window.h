@@ -7,6 +7,9 @@
 // installer. While a press leaves the pane (its exit check may wait on the network) the window
 // holds the user's input and keeps painting, through the Installer's while-blocked hook.
 //
+// While the window waits for the user, the pane is told a few times a second that the host is
+// idle, so that it can take in what ended beside it (a keychain run to reap).
+//
 // Quitting: the window's close button, Ctrl+Q and Escape ask first, except on the summary. The
 // end handler gets the exit status: 0 when closed from the summary, 1 when quit before it.
 #pragma once
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -69,6 +73,7 @@ class InstallerWindow final : public QWidget {
   bool ended_ = false;
   InputHold* hold_ = nullptr;
   int signalStatus_ = 0;
+  QTimer idle_;
 
   StepList* stepList_ = nullptr;
   QLabel* stepTitle_ = nullptr;

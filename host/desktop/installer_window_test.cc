@@ -58,6 +58,14 @@ class HookedLauncher final : public platform::ProcessLauncher {
   void waitForExit(const platform::StartedProcess& process) override {
     recording.waitForExit(process);
   }
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    return recording.waitForExitWithin(process, timeout);
+  }
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    recording.terminate(process, grace);
+  }
   std::function<void()> onStart;
   fakes::RecordingLauncher recording;
 };
@@ -136,11 +144,12 @@ struct WindowUnderTest {
     type(password);
   }
 
+  // The pane's services outlive the installer, whose pane waits for its runs as it goes.
   NoticePresenter notices;
-  Installer installer;
   testing::HoldingTransport transport;
   fakes::FixedClock clock;
   HookedLauncher launcher;
+  Installer installer;
   std::unique_ptr<InstallerWindow> window;
   std::optional<int> endStatus;
 };

@@ -118,10 +118,11 @@ int main(int argc, char** argv) {
   NoWorkspace workspace;
   QWidget* shown = nullptr;
   PicturingPresenter notices(shown, folder.filePath("notice.png"));
-  host::Installer installer(workspace, notices);
+  // The pane's services outlive the installer, whose pane waits for its runs as it goes.
   host::desktop::testing::HoldingTransport transport;
   fakes::FixedClock clock;
   fakes::RecordingLauncher launcher;
+  host::Installer installer(workspace, notices);
   auto pane =
       std::make_unique<TitledPane>(installer, pane::PaneServices{transport, clock, launcher});
   auto view = host::loadViewFile(PANE_VIEW_DESCRIPTION, *pane);

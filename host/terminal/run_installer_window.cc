@@ -16,15 +16,20 @@
 namespace host::terminal {
 namespace {
 
-// Looks at the quit signals on every turn of the event loop.
+// Looks at the quit signals on every turn of the event loop, and lets the pane take in what
+// has ended beside the host.
 class TerminalApplication final : public finalcut::FApplication {
  public:
-  using finalcut::FApplication::FApplication;
+  TerminalApplication(int argc, char** argv, Installer& installer)
+      : finalcut::FApplication(argc, argv), installer_(installer) {}
 
  private:
   void processExternalUserEvent() override {
     if (QuitSignals::pending() != 0) finalcut::FApplication::exit(128 + QuitSignals::pending());
+    installer_.hostIsIdle();
   }
+
+  Installer& installer_;
 };
 
 std::string capability(const char* value) { return value != nullptr ? value : ""; }
@@ -73,7 +78,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
     finalcut::FStartOptions::getInstance().color_change = false;
     std::string programName = "installer-host";
     char* arguments[] = {programName.data(), nullptr};
-    TerminalApplication application(1, arguments);
+    TerminalApplication application(1, arguments, installer);
     application.initTerminal();
     locale.restoreEnvironment();
     if (finalcut::FApplication::isQuit()) return 1;  // the toolkit says why as it ends

@@ -13,8 +13,7 @@ std::string readPassword(std::istream& input) {
   return password;
 }
 
-std::string hashPasswordEntry(const HashPasswordOptions& options, std::istream& passwordInput) {
-  const std::string password = readPassword(passwordInput);
+std::string entryForPassword(const HashPasswordOptions& options, const std::string& password) {
   // The pane sends UTF-8 JSON and never an empty password: such an account could never be used,
   // so it is a mistake worth stopping.
   if (password.empty()) throw UsageError("the password read from standard input is empty");
@@ -22,6 +21,10 @@ std::string hashPasswordEntry(const HashPasswordOptions& options, std::istream& 
     throw UsageError("the password read from standard input is not UTF-8 text");
   }
   return accountEntry(options.login, password, options.iterations).dump();
+}
+
+std::string hashPasswordEntry(const HashPasswordOptions& options, std::istream& passwordInput) {
+  return entryForPassword(options, readPassword(passwordInput));
 }
 
 }  // namespace dev_service

@@ -13,7 +13,11 @@ namespace dev_service {
 // adds); any other blank is part of the password.
 std::string readPassword(std::istream& input);
 
-// The entry as one line of JSON; throws UsageError for a password that no client could send.
+// The entry for `password` as one line of JSON; throws UsageError for a password that no client
+// could send.
+std::string entryForPassword(const HashPasswordOptions& options, const std::string& password);
+
+// The entry for the password read from `passwordInput` (see readPassword).
 std::string hashPasswordEntry(const HashPasswordOptions& options, std::istream& passwordInput);
 
 }  // namespace dev_service

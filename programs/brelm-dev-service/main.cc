@@ -1,13 +1,17 @@
 // brelm-dev-service: a local stand-in of the member service's verification endpoint.
+#include <unistd.h>
+
 #include <iostream>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "product_version/product_version.h"
 #include "programs/brelm-dev-service/account_store.h"
 #include "programs/brelm-dev-service/hash_password_command.h"
 #include "programs/brelm-dev-service/service_options.h"
+#include "programs/brelm-dev-service/terminal_password.h"
 #include "programs/brelm-dev-service/tls_server.h"
 
 namespace {
@@ -19,8 +23,17 @@ int run(const Command& command) {
     std::cout << usageText();
     return 0;
   }
+  if (std::holds_alternative<VersionRequested>(command)) {
+    std::cout << "brelm-dev-service " << product_version::version << '\n';
+    return std::cout ? 0 : 1;
+  }
   if (const auto* hashOptions = std::get_if<HashPasswordOptions>(&command)) {
-    std::cout << hashPasswordEntry(*hashOptions, std::cin) << std::endl;
+    // At a terminal the password is typed, unseen; otherwise it comes through a pipe or a file.
+    const std::string entry =
+        isatty(STDIN_FILENO)
+            ? entryForPassword(*hashOptions, askPasswordTwice(STDIN_FILENO, hashOptions->login))
+            : hashPasswordEntry(*hashOptions, std::cin);
+    std::cout << entry << std::endl;
     return std::cout ? 0 : 1;
   }
   const auto& serveOptions = std::get<ServeOptions>(command);

@@ -108,6 +108,7 @@ Command parseHashPassword(ArgumentReader& reader) {
 Command parseCommandLine(std::span<const std::string_view> arguments,
                          std::int64_t defaultTokenMultiplier) {
   ArgumentReader reader(arguments);
+  if (arguments.size() == 1 && arguments.front() == "--version") return VersionRequested{};
   if (!reader.done() && arguments.front() == "hash-password") {
     reader.next();
     return parseHashPassword(reader);
@@ -127,7 +128,7 @@ bool isLoopbackAddress(const std::string& address) {
 std::string usageText() {
   return R"(Usage:
   brelm-dev-service --cert PEM --key PEM --accounts FILE [options]
-  brelm-dev-service hash-password --login LOGIN [--iterations N] < password
+  brelm-dev-service hash-password --login LOGIN [--iterations N] [< password]
 
 A local stand-in of the member service's verification endpoint, for development and tests.
 It answers HTTPS POST /drivers/auth on a loopback address and prints
@@ -143,9 +144,11 @@ Options:
   --token-multiplier N     factor of the day of the month in the "token" header, a signed
                            64-bit integer (default: the one this build was configured with)
   --help                   show this text
+  --version                show the version (alone)
 
-hash-password reads the password from standard input (everything up to end of input, one
-trailing newline removed) and prints an entry for the accounts file:
+hash-password prints an entry for the accounts file. At a terminal it asks for the password
+twice, on standard error, without showing what is typed; otherwise it reads standard input
+(everything up to end of input, one trailing newline removed):
   --login LOGIN            the account's login
   --iterations N           PBKDF2-HMAC-SHA256 iterations (default )" +
          std::to_string(kDefaultIterations) + ")\n";

@@ -36,8 +36,9 @@ struct HashPasswordOptions {
 };
 
 struct HelpRequested {};
+struct VersionRequested {};
 
-using Command = std::variant<ServeOptions, HashPasswordOptions, HelpRequested>;
+using Command = std::variant<ServeOptions, HashPasswordOptions, HelpRequested, VersionRequested>;
 
 // `arguments` excludes the program name. `defaultTokenMultiplier` is the build's own, so that a
 // development build and this service agree unless told otherwise.

@@ -57,6 +57,12 @@ TEST(DevServiceOptions, HelpWinsWherePossible) {
   EXPECT_TRUE(std::holds_alternative<HelpRequested>(parse({"hash-password", "--help"})));
 }
 
+TEST(DevServiceOptions, VersionStandsAlone) {
+  EXPECT_TRUE(std::holds_alternative<VersionRequested>(parse({"--version"})));
+  EXPECT_THROW(parse({"--port", "1", "--version"}), UsageError);
+  EXPECT_THROW(parse({"hash-password", "--version"}), UsageError);
+}
+
 TEST(DevServiceOptions, RefusesBadCommandLines) {
   const std::vector<std::vector<std::string_view>> cases = {
       {},

@@ -17,6 +17,7 @@
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
 #include "testing/private_keychain.h"
+#include "testing/process_children.h"
 #include "testing/program_run.h"
 
 namespace {
@@ -138,7 +139,7 @@ class InstallerHostDesktop : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> startInstaller(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM};
+    std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // Under AddressSanitizer's strict string checks, the X keyboard library's strndup of a
     // keymap name that is not NUL-terminated within its length (which strndup allows) is
@@ -180,6 +181,14 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
                  .out;
   }
   EXPECT_NE(stored.find("attribute.user = alice"), std::string::npos) << stored;
+
+  // The window waits on the summary: the keychain runs it started must not stay as zombies.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!testing_support::zombieChildrenOf(installer->pid()).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(testing_support::zombieChildrenOf(installer->pid()).empty());
 
   xdotool({"key", "ctrl+q"});  // on the summary: ends at once, as closed from it
   EXPECT_EQ(installer->exitCode(10s), 0);

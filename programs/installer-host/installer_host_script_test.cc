@@ -1,13 +1,20 @@
-// The installed shape of the system: installer-host in its automation mode, loading the built
-// bundle, against brelm-dev-service on the build's endpoint.
+// The installed shape of the system: installer-host in its automation mode, loading the tests'
+// copy of the built bundle, against brelm-dev-service on that copy's endpoint.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
+#include "testing/private_keychain.h"
+#include "testing/process_children.h"
+#include "testing/process_dumpable.h"
+#include "testing/program_run.h"
 
 namespace {
 
@@ -31,16 +38,17 @@ std::unique_ptr<ChildProcess> startDevService() {
   if (!line || line->find("listening on") == std::string::npos) {
     service->signal(SIGTERM);
     service->waitForExit();
-    ADD_FAILURE() << "brelm-dev-service did not start: " << service->errorOutput();
+    ADD_FAILURE() << "brelm-dev-service did not start on port " << endpointPort()
+                  << " (the build setting testEndpointPort): " << service->errorOutput();
   }
   return service;
 }
 
-// One installer-host --script run: send events, read one answer each.
+// One installer-host --script run on the tests' bundle: send events, read one answer each.
 class Installer {
  public:
   explicit Installer(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script"});
+    args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
     process_ = std::make_unique<ChildProcess>(args);
   }
 
@@ -158,6 +166,86 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   installer.press("quit");
   EXPECT_EQ(installer.process().readLine(std::chrono::seconds(5)), std::nullopt);
   EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+// A pipeline reads the item as soon as the installer has ended, so the write that the granted
+// attempt started must have ended by then too.
+TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const testing_support::PrivateKeychain keychain;
+  const auto service = startDevService();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    const auto stored = [] {
+      return testing_support::runProgram("secret-tool",
+                                         {"search", "--all", "label", "WENDIXPRINTER"});
+    };
+    testing_support::runProgram("secret-tool", {"clear", "label", "WENDIXPRINTER"});
+    ASSERT_EQ(stored().out, "");
+    Installer installer;
+    installer.press("continue");
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    ASSERT_EQ(installer.press("continue")["step"], "summary");
+    installer.process().closeInput();
+    ASSERT_EQ(installer.process().exitCode(), 0);
+
+    EXPECT_THAT(stored().out, testing::HasSubstr("\nsecret = wonderland\n"));
+  }
+}
+
+// A keychain run that has ended is taken away while the host waits for its next event, not left
+// behind until the next run.
+TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const testing_support::PrivateKeychain keychain;
+  const auto service = startDevService();
+  Installer installer;
+  installer.press("continue");
+  installer.type("login", "alice");
+  installer.type("password", "wonderland");
+  ASSERT_EQ(installer.press("continue")["step"], "summary");
+
+  const pid_t host = installer.process().pid();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (testing_support::zombieChildrenOf(host).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(testing_support::zombieChildrenOf(host).size(), 1u) << "the write has ended";
+
+  // An event that starts nothing of its own.
+  EXPECT_EQ(installer.sendLine("{}")["error"], "\"do\" must name the event");
+  EXPECT_EQ(testing_support::childrenOf(host), std::vector<testing_support::ChildState>{});
+  installer.process().closeInput();
+  EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
+// The password passes through the host's memory: it must not reach a core dump or another
+// process of the user.
+TEST(InstallerHostScript, TheHostIsNotDumpable) {
+  ChildProcess host(testing_support::asUnprivilegedUser({INSTALLER_HOST_PROGRAM, "--script"}));
+  ASSERT_TRUE(host.writeInput(R"({"do":"continue"})"
+                              "\n"));
+  ASSERT_TRUE(host.readLine()) << "the host runs";
+  EXPECT_TRUE(testing_support::becomesNonDumpable(host.pid(), std::chrono::seconds(10)));
+  host.closeInput();
+  EXPECT_EQ(host.exitCode(), 0);
+}
+
+TEST(InstallerHostCommandLine, LoadsTheBuiltPaneWhenNoneIsNamed) {
+  ChildProcess program({INSTALLER_HOST_PROGRAM, "--script"});
+  ASSERT_TRUE(program.writeInput(R"({"do":"continue"})"
+                                 "\n"));
+  const auto answer = program.readLine();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(json::parse(*answer)["title"], "BRELM Account");
+  program.closeInput();
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {

@@ -1,5 +1,6 @@
-// installer-host's window as a person meets it: the real program in a terminal (tmux), keys typed
-// into it and the screen read back, against brelm-dev-service on the build's endpoint.
+// installer-host's window as a person meets it: the real program in a terminal (tmux) with the
+// tests' copy of the bundle, keys typed into it and the screen read back, against
+// brelm-dev-service on that copy's endpoint.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,6 +14,7 @@
 #include "programs/installer-host/held_relay.h"
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
+#include "testing/process_children.h"
 
 namespace {
 
@@ -61,7 +63,8 @@ struct DevService {
 
 std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
   return std::make_unique<TmuxSession>(
-      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--terminal"}, options);
+      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE},
+      options);
 }
 
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all
@@ -185,6 +188,26 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryAndGoBackReturns) {
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
   EXPECT_NE(window->screen().find("alice"), std::string::npos) << "the entries stay";
   EXPECT_TRUE(buttonLooksEnabled(window->styledScreen(), "Continue"));
+}
+
+// The window waits for the user on the summary; the keychain run the grant started must not
+// stay behind as a zombie meanwhile.
+TEST(InstallerHostTerminal, AnEndedKeychainRunIsReapedWhileTheWindowWaits) {
+  DevService service(endpointPort());
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
+  const auto program = window->programPid();
+  ASSERT_TRUE(program);
+
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!testing_support::childrenOf(*program).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(testing_support::childrenOf(*program), std::vector<testing_support::ChildState>{});
 }
 
 TEST(InstallerHostTerminal, UnicodeEntriesWorkUnderANonUtf8Locale) {

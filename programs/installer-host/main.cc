@@ -1,5 +1,6 @@
 // installer-host: the installer that shows the BRELM pane among its steps.
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,17 +12,20 @@
 
 #include "backends/process_posix_spawn.h"
 #include "backends/workspace_xdg_open.h"
+#include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
 #include "host/desktop/display_probe.h"
 #include "host/desktop/run_installer_window.h"
 #include "host/terminal/run_installer_window.h"
+#include "product_version/product_version.h"
+#include "programs/installer-host/version_text.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
     R"(Usage: installer-host [--plugin BUNDLE] [--desktop | --terminal | --script]
-       installer-host --help
+       installer-host --help | --version
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. With no option it
 opens the installer's graphical window when a display can be reached (WAYLAND_DISPLAY or
@@ -35,6 +39,7 @@ Options:
                     answer each with one JSON line on standard output (see the README)
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
   --help            show this help and exit
+  --version         show the version and the host of the built-in service endpoint, and exit
 )";
 
 struct Options {
@@ -60,11 +65,22 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The password passes through this process's memory: no core dump may write it to disk, and
+  // no other process of the user may read it through /proc or a debugger.
+  if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
+    std::cerr << "installer-host: cannot keep this process's memory private\n";
+    return 1;
+  }
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << installer_host::versionText(product_version::version,
+                                               build_settings::authEndpointUrl);
       return 0;
     }
     if (arg == "--script") {

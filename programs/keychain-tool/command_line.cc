@@ -34,6 +34,11 @@ std::string position(std::size_t index) { return "argument " + std::to_string(in
 std::variant<Invocation, UsageError> parseCommandLine(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return error("no sub-command given");
   if (arguments[0] == "--help" || arguments[0] == "-h") return Invocation{};
+  if (arguments[0] == "--version") {
+    Invocation version;
+    version.command = Command::version;
+    return version;
+  }
 
   const auto subCommand =
       std::find_if(subCommands().begin(), subCommands().end(),
@@ -111,7 +116,7 @@ std::string usageText() {
   return R"(Usage: keychain-tool delete-internet-password -l LABEL
        keychain-tool add-internet-password -a ACCOUNT [-D KIND] [-T APP]... -l LABEL -s SERVER -w
        keychain-tool find-internet-password -l LABEL [-w]
-       keychain-tool --help
+       keychain-tool --help | --version
 
 Works on the internet passwords of the default collection of the session's Secret Service.
 
@@ -119,15 +124,26 @@ delete-internet-password  Removes every internet password labelled LABEL, whatev
                           and server.
 add-internet-password     Adds an internet password labelled LABEL for ACCOUNT on SERVER, of kind
                           KIND, with up to four trusted applications (-T, in order, possibly
-                          empty). -w comes last: the password is every byte of standard input.
-                          The password is never taken from the command line.
+                          empty). -w comes last: the password is every byte of standard input,
+                          and must not be empty. The password is never taken from the command
+                          line.
 find-internet-password    Prints the label and the attributes of each internet password labelled
-                          LABEL; with -w only the password of each, followed by a newline.
+                          LABEL, one "label = LABEL" or "attribute.NAME = VALUE" line each, a
+                          blank line between items; with -w only the password of each, as it
+                          is, followed by a newline.
+
+In those lines a backslash is printed as \\, a line feed as \n, a carriage return as \r, a tab
+as \t, any other control character as \xHH (C1 controls as \u00HH), and a byte that is not
+UTF-8 as \xHH, so that every line is one whole attribute.
 
 Each option value is one argument, taken as it is, even when it begins with "-".
 
-Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line; 1 the keychain cannot be
-reached or is locked, or another failure.
+A locked keychain is unlocked first: the Secret Service asks the user through its own prompt,
+and the tool waits for the answer.
+
+Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or an empty password; 1 the
+keychain cannot be reached, or stays locked (the unlock was refused or no prompt can be shown),
+or another failure.
 )";
 }
 

@@ -9,7 +9,13 @@
 
 namespace keychain_tool {
 
-enum class Command { help, deleteInternetPassword, addInternetPassword, findInternetPassword };
+enum class Command {
+  help,
+  version,
+  deleteInternetPassword,
+  addInternetPassword,
+  findInternetPassword
+};
 
 // The number of trusted-application entries an item can hold.
 inline constexpr std::size_t kMaxTrustedApps = 4;

@@ -77,6 +77,7 @@ TEST(CommandLine, AcceptsTheShortestFormOfEachSubCommand) {
        false},
       {{"--help"}, Command::help, false},
       {{"-h"}, Command::help, false},
+      {{"--version"}, Command::version, false},
       {{"add-internet-password", "--help"}, Command::help, false},
   };
   for (const auto& c : cases) {

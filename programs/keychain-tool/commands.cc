@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "programs/keychain-tool/output_escaping.h"
 #include "programs/keychain-tool/secret_service_keychain.h"
 
 namespace keychain_tool {
@@ -34,9 +35,10 @@ void print(const std::vector<FoundItem>& items, bool passwordOnly) {
     }
     if (!first) write("\n");
     first = false;
-    write("label = " + item.label + "\n");
+    // The keychain's other clients may have put anything in these, a line feed included.
+    write("label = " + escapedForOutput(item.label) + "\n");
     for (const auto& [name, value] : item.attributes) {
-      write("attribute." + name + " = " + value + "\n");
+      write("attribute." + escapedForOutput(name) + " = " + escapedForOutput(value) + "\n");
     }
   }
 }
@@ -44,7 +46,8 @@ void print(const std::vector<FoundItem>& items, bool passwordOnly) {
 ExitStatus run(const Invocation& invocation) {
   switch (invocation.command) {
     case Command::help:
-      // The caller prints the help; nothing to do with the keychain.
+    case Command::version:
+      // The caller prints these; nothing to do with the keychain.
       return kSuccess;
     case Command::deleteInternetPassword: {
       SecretServiceKeychain keychain;
@@ -60,6 +63,11 @@ ExitStatus run(const Invocation& invocation) {
       if (!readToEnd(STDIN_FILENO, password)) {
         report("the password cannot be read from standard input");
         return kFailure;
+      }
+      // Most likely the caller forgot to give it; an item without one would open nothing.
+      if (password.view().empty()) {
+        report("the password is empty: give it on standard input");
+        return kUsage;
       }
       SecretServiceKeychain keychain;
       keychain.addInternetPassword({invocation.label, invocation.account, invocation.kind,

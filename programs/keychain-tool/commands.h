@@ -7,7 +7,7 @@ namespace keychain_tool {
 
 enum ExitStatus : int {
   kSuccess = 0,
-  // The keychain cannot be reached or is locked, or another failure.
+  // The keychain cannot be reached or stays locked, or another failure.
   kFailure = 1,
   kUsage = 2,
   kItemNotFound = 44,

@@ -2,14 +2,18 @@
 // Secret Service that this project did not write.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
+#include "testing/child_process.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
+#include "testing/process_dumpable.h"
 #include "testing/program_run.h"
 
 namespace keychain_tool {
@@ -136,7 +140,7 @@ TEST_F(KeychainToolTest, PasswordIsEveryByteOfStandardInput) {
     const char* name;
     std::string password;
   } cases[] = {
-      {"empty", ""},
+      {"one byte", "x"},
       {"lines", "first line\nsecond line\n"},
       {"blanks around", "  padded\t "},
       {"NUL inside", std::string("before\0after", 12)},
@@ -152,6 +156,50 @@ TEST_F(KeychainToolTest, PasswordIsEveryByteOfStandardInput) {
     ASSERT_EQ(secret.exitStatus, 0) << secret.err;
     EXPECT_EQ(secret.out, c.password + "\n");
   }
+}
+
+// An item with no password would open nothing; most likely the caller forgot to give it.
+TEST_F(KeychainToolTest, EmptyPasswordIsExitStatus2AndStoresNothing) {
+  const auto result = tool(writeArguments("alice"), "");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "keychain-tool: the password is empty: give it on standard input\n");
+  EXPECT_EQ(secretToolSearch("label", kLabel).out, "");
+}
+
+// Another client may put anything in an item; what it holds must not pass for more lines.
+TEST_F(KeychainToolTest, FoundAttributesArePrintedEscapedOneLineEach) {
+  const std::string account =
+      "alice\nattribute.server = 198.51.100.66\r\x1B[2J\\ \xC2\x9B"
+      "31m J\xC3\xB6rg";
+  add(account, "secret");
+  const auto found = tool({"find-internet-password", "-l", kLabel});
+  ASSERT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_THAT(found.out, HasSubstr("\nattribute.server = 192.0.2.10\n"));
+  EXPECT_THAT(found.out, Not(HasSubstr("198.51.100.66\n")));
+  EXPECT_THAT(found.out,
+              HasSubstr("\nattribute.user = alice\\nattribute.server = 198.51.100.66\\r\\x1b[2J"
+                        "\\\\ \\u009b31m J\xC3\xB6rg\n"));
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '\n'), 10) << found.out;
+  EXPECT_EQ(found.out.find('\x1B'), std::string::npos);
+}
+
+// The password passes through the tool's memory: it must not reach a core dump or another
+// process of the user.
+TEST_F(KeychainToolTest, TheToolIsNotDumpableWhileItHoldsThePassword) {
+  // The tool waits for the end of its standard input, holding what it has read so far.
+  ChildProcess toolRun(asUnprivilegedUser(
+      {KEYCHAIN_TOOL, "add-internet-password", "-a", "alice", "-l", kLabel, "-s", kServer, "-w"}));
+  ASSERT_TRUE(toolRun.writeInput("part of a password"));
+  EXPECT_TRUE(becomesNonDumpable(toolRun.pid(), std::chrono::seconds(10)));
+  toolRun.signal(SIGKILL);
+  toolRun.waitForExit();
+
+  // What is looked at does show a program that stays dumpable.
+  ChildProcess ordinary(asUnprivilegedUser({"/bin/cat"}));
+  EXPECT_FALSE(becomesNonDumpable(ordinary.pid(), std::chrono::milliseconds(300)));
+  ordinary.closeInput();
+  EXPECT_EQ(ordinary.exitCode(), 0);
 }
 
 TEST_F(KeychainToolTest, DeleteRemovesEveryItemWithTheLabelAndKeepsTheRest) {
@@ -217,9 +265,11 @@ TEST_F(KeychainToolTest, BadCommandLineIsExitStatus2AndStoresNothing) {
   EXPECT_THAT(help.out, HasSubstr("Usage: keychain-tool"));
 }
 
-TEST_F(KeychainToolTest, LockedKeychainIsExitStatus1) {
+// The private keychain has nothing that could show the keyring's unlock prompt, as over SSH.
+TEST_F(KeychainToolTest, LockedKeychainIsUnlockedFirstAndWithoutAPromptIsExitStatus1) {
   add("alice", "secret-before-lock");
   keychain_->lockDefaultCollection();
+  EXPECT_THAT(keychain_->keyringLog(), Not(HasSubstr("prompt")));
 
   for (const auto& arguments :
        {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel, "-w"},
@@ -228,8 +278,39 @@ TEST_F(KeychainToolTest, LockedKeychainIsExitStatus1) {
     const auto result = tool(arguments, "secret-while-locked");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "keychain-tool: the keychain is locked\n");
+    EXPECT_EQ(result.err,
+              "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
+              "can be shown\n");
   }
+  // The keyring was asked to show its prompt, and found nothing to show it with.
+  EXPECT_THAT(keychain_->keyringLog(), HasSubstr("couldn't create system prompt"));
+  EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
+      << "the item stays";
+}
+
+// A desktop shows the keyring's prompt; here a stand-in answers it as a user pressing Cancel.
+TEST_F(KeychainToolTest, LockedKeychainWhoseUnlockIsRefusedIsExitStatus1) {
+  add("alice", "secret-before-lock");
+  keychain_->lockDefaultCollection();
+  ChildProcess prompter({REFUSING_PROMPTER});
+  ASSERT_EQ(prompter.readLine(), "ready");
+
+  for (const auto& arguments :
+       {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel},
+        Arguments{"delete-internet-password", "-l", kLabel}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = tool(arguments, "secret-while-locked");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
+              "can be shown\n");
+    EXPECT_EQ(prompter.readLine(std::chrono::seconds(10)), "refused password")
+        << "the user was asked";
+  }
+  EXPECT_THAT(secretToolSearch("label", kLabel).err, HasSubstr("attribute.user = alice"))
+      << "the item stays";
+  prompter.signal(SIGTERM);
 }
 
 TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {

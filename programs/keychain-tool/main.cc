@@ -1,14 +1,23 @@
 // keychain-tool: adds, finds and removes internet passwords in the session's keychain.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "product_version/product_version.h"
 #include "programs/keychain-tool/command_line.h"
 #include "programs/keychain-tool/commands.h"
 
 int main(int argc, char** argv) {
   using namespace keychain_tool;
+  // The password passes through this process's memory: no core dump may write it to disk, and
+  // no other process of the user may read it through /proc or a debugger.
+  if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
+    std::fputs("keychain-tool: cannot keep this process's memory private\n", stderr);
+    return kFailure;
+  }
   const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "keychain-tool: %s\n", usage->message.c_str());
@@ -17,6 +26,11 @@ int main(int argc, char** argv) {
   const auto& invocation = std::get<Invocation>(parsed);
   if (invocation.command == Command::help) {
     std::fputs(usageText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? kSuccess : kFailure;
+  }
+  if (invocation.command == Command::version) {
+    std::printf("keychain-tool %.*s\n", static_cast<int>(product_version::version.size()),
+                product_version::version.data());
     return std::fflush(stdout) == 0 ? kSuccess : kFailure;
   }
   return execute(invocation);

@@ -92,9 +92,22 @@ SecretServiceKeychain::SecretServiceKeychain() : connection_(std::make_unique<Co
     fail("the keychain's default collection cannot be opened", error);
   }
   // A locked collection answers searches with items stripped of their labels, which would pass
-  // for "not found", and refuses changes, some of them without an error.
-  if (secret_collection_get_locked(connection_->collection.get())) {
-    throw KeychainUnavailable("the keychain is locked");
+  // for "not found", and refuses changes, some of them without an error. So it is unlocked
+  // first, which on a desktop shows the keyring's own prompt and waits for the user's answer.
+  if (secret_collection_get_locked(connection_->collection.get())) unlock();
+}
+
+void SecretServiceKeychain::unlock() {
+  GList objects{};
+  objects.data = connection_->collection.get();
+  GError* error = nullptr;
+  const gint unlocked =
+      secret_service_unlock_sync(connection_->service.get(), &objects, nullptr, nullptr, &error);
+  if (error != nullptr) fail("the keychain is locked and cannot be unlocked", error);
+  // The service tells a refusal and a prompt that could not be shown apart to no client.
+  if (unlocked == 0 || secret_collection_get_locked(connection_->collection.get())) {
+    throw KeychainUnavailable(
+        "the keychain is locked: the unlock was refused, or no unlock prompt can be shown");
   }
 }
 

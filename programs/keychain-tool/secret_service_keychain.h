@@ -20,7 +20,8 @@
 
 namespace keychain_tool {
 
-// The keychain cannot be reached, has no default collection, is locked, or refused an operation.
+// The keychain cannot be reached, has no default collection, stays locked, or refused an
+// operation.
 // The message is one line and holds no password.
 class KeychainUnavailable : public std::runtime_error {
  public:
@@ -46,8 +47,10 @@ struct FoundItem {
 
 class SecretServiceKeychain {
  public:
-  // Opens the default collection; throws KeychainUnavailable when that fails or it is locked.
-  // Never unlocks it: that would wait for someone to answer a prompt.
+  // Opens the default collection, and unlocks it when it is locked: the Secret Service then asks
+  // the user, through its own prompt, and this waits for the answer. Throws KeychainUnavailable
+  // when the collection cannot be opened, or stays locked because the user refused or no prompt
+  // can be shown.
   SecretServiceKeychain();
   ~SecretServiceKeychain();
   SecretServiceKeychain(const SecretServiceKeychain&) = delete;
@@ -64,6 +67,8 @@ class SecretServiceKeychain {
   std::vector<FoundItem> findInternetPasswords(const std::string& label, bool withPasswords);
 
  private:
+  void unlock();
+
   struct Connection;
   std::unique_ptr<Connection> connection_;
 };

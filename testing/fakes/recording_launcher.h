@@ -1,6 +1,7 @@
 // An in-memory process launcher for tests: records every run and wait, and starts nothing.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -12,7 +13,9 @@
 
 namespace fakes {
 
-// Records what it is asked to do, as "start N" and "wait N", and starts nothing.
+// Records what it is asked to do, as "start N", "wait N" (a wait for the end, bounded or not),
+// "look N" (a look that does not wait) and "terminate N", and starts nothing. Every run has
+// ended by the time it is waited for or looked at, unless `runsHang` says otherwise.
 class RecordingLauncher final : public platform::ProcessLauncher {
  public:
   enum class Behaviour { starts, cannotStart, throws };
@@ -50,8 +53,30 @@ class RecordingLauncher final : public platform::ProcessLauncher {
     if (waitThrows) throw std::runtime_error("wait broke");
   }
 
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    if (timeout == std::chrono::milliseconds(0)) {
+      events.push_back("look " + std::to_string(process.id));
+    } else {
+      events.push_back("wait " + std::to_string(process.id));
+      waitTimeouts.push_back(timeout);
+    }
+    if (waitThrows) throw std::runtime_error("wait broke");
+    return !runsHang;
+  }
+
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    events.push_back("terminate " + std::to_string(process.id));
+    terminateGraces.push_back(grace);
+  }
+
   Behaviour behaviour = Behaviour::starts;
   bool waitThrows = false;
+  // Every run is still going whenever it is waited for or looked at.
+  bool runsHang = false;
+  std::vector<std::chrono::milliseconds> waitTimeouts;
+  std::vector<std::chrono::milliseconds> terminateGraces;
   std::vector<Run> runs;
   std::vector<std::string> events;
 

@@ -113,7 +113,7 @@ class SilentListener {
 // The installer with the built bundle in its window, shown.
 struct WindowWithBundle {
   WindowWithBundle()
-      : installer(workspace, notices), window((installer.loadPane(BUILT_BUNDLE), installer)) {
+      : installer(workspace, notices), window((installer.loadPane(PANE_BUNDLE), installer)) {
     notices.setWindow(&window);
     window.setEndHandler([this](int status) { endStatus = status; });
     window.show();
@@ -261,4 +261,4 @@ class InstallerWindowServiceTest final : public QObject {
 }  // namespace host::desktop
 
 QTEST_MAIN(host::desktop::InstallerWindowServiceTest)
-#include "installer_window_service_test.moc"
+#include "desktop_window_service_test.moc"
