@@ -93,7 +93,6 @@ class SilentListener {
         length = sizeof(*in4);
       }
       if (bind(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0 && listen(fd, 8) == 0) {
-        listening_ = true;
         fds_.push_back(fd);
       } else {
         close(fd);
@@ -103,11 +102,11 @@ class SilentListener {
   ~SilentListener() {
     for (const int fd : fds_) close(fd);
   }
-  bool listening() const { return listening_; }
+  // On both addresses: "localhost" may be either.
+  bool listening() const { return fds_.size() == 2; }
 
  private:
   std::vector<int> fds_;
-  bool listening_ = false;
 };
 
 // The installer with the built bundle in its window, shown.
@@ -236,6 +235,8 @@ class InstallerWindowServiceTest final : public QObject {
     int paintsBeforeQuit = 0;
     QTimer::singleShot(3000, [&] {
       paintsBeforeQuit = paints.count;
+      // Had the exchange ended early, Escape would have asked to quit: fail, rather than wait.
+      if (auto* question = QApplication::activeModalWidget()) question->close();
       if (byCtrlQ) {
         QTest::keyClick(w.window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
       } else {
@@ -246,7 +247,9 @@ class InstallerWindowServiceTest final : public QObject {
     clock.start();
     QTest::keyClick(w.window.windowHandle(), Qt::Key_Return);
     resizing.stop();
-    QVERIFY2(clock.elapsed() >= 2900, "the exchange did not wait on the silent server");
+    QVERIFY2(
+        clock.elapsed() >= 2900,
+        qPrintable("the exchange did not wait on the silent server: " + w.label("status").text()));
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(paintsBeforeQuit >= 10, qPrintable(QString::number(paintsBeforeQuit)));
     QCOMPARE(w.entry("password").text(), QString("wonderland"));
