@@ -53,16 +53,13 @@ bool isCtrlQ(const QEvent* event) {
 
 InputHold::InputHold(QWidget& window) : window_(window) {
   qApp->installEventFilter(this);
-  // The window system's events for the window come through its QWindow first, and its close
-  // reaches the window itself: held there too, should the application's filters be passed over
-  // (seen under AddressSanitizer).
+  // The window system's events for the window come through its QWindow first: held there too,
+  // should the application's filters be passed over (seen under AddressSanitizer).
   if (auto* handle = window_.windowHandle()) handle->installEventFilter(this);
-  window_.installEventFilter(this);
   QApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 InputHold::~InputHold() {
-  window_.removeEventFilter(this);
   if (auto* handle = window_.windowHandle()) handle->removeEventFilter(this);
   QApplication::restoreOverrideCursor();
   qApp->removeEventFilter(this);

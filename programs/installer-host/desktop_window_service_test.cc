@@ -152,56 +152,6 @@ class InstallerWindowServiceTest final : public QObject {
 
   void cleanupTestCase() { keychain_.reset(); }
 
-  void aRefusedThenAGrantedAttemptStepByStep() {
-    testing_support::ChildProcess service(std::vector<std::string>{
-        DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
-        DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
-        DEMO_ACCOUNTS_FILE, "--token-multiplier", std::to_string(build_settings::tokenMultiplier)});
-    const auto line = service.readLine();
-    QVERIFY2(line && line->find("listening on") != std::string::npos, "the service did not start");
-    const auto stopService = qScopeGuard([&service] {
-      service.signal(SIGTERM);
-      service.waitForExit();
-    });
-    WindowWithBundle w;
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    auto* handle = w.window.windowHandle();
-    auto& installer = w.installer;
-    auto& window = w.window;
-    auto& endStatus = w.endStatus;
-    auto& status = w.label("status");
-    const auto type = [&w](const QString& text) { w.type(text); };
-
-    QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer.step(), InstallerStep::pane);
-    QCOMPARE(installer.stepTitle(), std::string("BRELM Account"));
-    QCOMPARE(QApplication::focusWidget(), window.paneWidgets().widgetFor("login"));
-    QVERIFY(!window.continueButton().isEnabled());
-    type("alice");
-    QTest::keyClick(handle, Qt::Key_Tab);
-    type("not her password, longer than sixteen");
-    QVERIFY(window.continueButton().isEnabled());
-
-    QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer.step(), InstallerStep::pane);
-    QCOMPARE(status.text(), QString("BRELM error: Invalid login or password"));
-    QVERIFY(window.continueButton().isEnabled());
-    QVERIFY(window.backButton().isEnabled());
-
-    QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
-    type("wonderland");
-    QCOMPARE(status.text(), QString());  // the next edit clears the verdict
-    QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(installer.step(), InstallerStep::summary);
-    QCOMPARE(window.continueButton().text(), QString("&Close"));
-    QVERIFY(window.continueButton().hasFocus());
-
-    QTest::keyClick(handle, Qt::Key_Return);
-    QCOMPARE(endStatus, std::optional(0));
-    QTRY_VERIFY_WITH_TIMEOUT(storedItem().find("attribute.user = alice") != std::string::npos,
-                             10000);
-  }
-
   // A server that takes the connection and never says a word: the exchange waits up to the
   // transport's time-outs. The window keeps painting, takes no input, and Ctrl+Q or the close
   // button ends it at once.
@@ -255,6 +205,56 @@ class InstallerWindowServiceTest final : public QObject {
     QCOMPARE(w.entry("password").text(), QString("wonderland"));
     QCOMPARE(w.endStatus, std::optional(1));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  void aRefusedThenAGrantedAttemptStepByStep() {
+    testing_support::ChildProcess service(std::vector<std::string>{
+        DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
+        DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
+        DEMO_ACCOUNTS_FILE, "--token-multiplier", std::to_string(build_settings::tokenMultiplier)});
+    const auto line = service.readLine();
+    QVERIFY2(line && line->find("listening on") != std::string::npos, "the service did not start");
+    const auto stopService = qScopeGuard([&service] {
+      service.signal(SIGTERM);
+      service.waitForExit();
+    });
+    WindowWithBundle w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    auto* handle = w.window.windowHandle();
+    auto& installer = w.installer;
+    auto& window = w.window;
+    auto& endStatus = w.endStatus;
+    auto& status = w.label("status");
+    const auto type = [&w](const QString& text) { w.type(text); };
+
+    QTest::keyClick(handle, Qt::Key_Return);
+    QCOMPARE(installer.step(), InstallerStep::pane);
+    QCOMPARE(installer.stepTitle(), std::string("BRELM Account"));
+    QCOMPARE(QApplication::focusWidget(), window.paneWidgets().widgetFor("login"));
+    QVERIFY(!window.continueButton().isEnabled());
+    type("alice");
+    QTest::keyClick(handle, Qt::Key_Tab);
+    type("not her password, longer than sixteen");
+    QVERIFY(window.continueButton().isEnabled());
+
+    QTest::keyClick(handle, Qt::Key_Return);
+    QCOMPARE(installer.step(), InstallerStep::pane);
+    QCOMPARE(status.text(), QString("BRELM error: Invalid login or password"));
+    QVERIFY(window.continueButton().isEnabled());
+    QVERIFY(window.backButton().isEnabled());
+
+    QTest::keyClick(handle, Qt::Key_A, Qt::ControlModifier);
+    type("wonderland");
+    QCOMPARE(status.text(), QString());  // the next edit clears the verdict
+    QTest::keyClick(handle, Qt::Key_Return);
+    QCOMPARE(installer.step(), InstallerStep::summary);
+    QCOMPARE(window.continueButton().text(), QString("&Close"));
+    QVERIFY(window.continueButton().hasFocus());
+
+    QTest::keyClick(handle, Qt::Key_Return);
+    QCOMPARE(endStatus, std::optional(0));
+    QTRY_VERIFY_WITH_TIMEOUT(storedItem().find("attribute.user = alice") != std::string::npos,
+                             10000);
   }
 
  private:
