@@ -65,7 +65,8 @@ struct DevService {
 
 std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
   return std::make_unique<TmuxSession>(
-      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE}, options);
+      std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE},
+      options);
 }
 
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all
@@ -741,7 +742,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, EndingThePane,
                          });
 
 TEST(InstallerHostTerminal, WithoutATerminalItPointsToTheAutomationMode) {
-  ChildProcess program({INSTALLER_HOST_PROGRAM});
+  ChildProcess program({INSTALLER_HOST_PROGRAM, "--terminal"});
   program.closeInput();
   EXPECT_EQ(program.exitCode(), 2);
   EXPECT_NE(program.errorOutput().find("--script"), std::string::npos);

@@ -15,19 +15,26 @@
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
+#include "host/desktop/display_probe.h"
+#include "host/desktop/run_installer_window.h"
 #include "host/terminal/run_installer_window.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/version_text.h"
 
 namespace {
 
-constexpr std::string_view kUsage = R"(Usage: installer-host [--plugin BUNDLE] [--script]
+constexpr std::string_view kUsage =
+    R"(Usage: installer-host [--plugin BUNDLE] [--desktop | --terminal | --script]
        installer-host --help | --version
 
-Runs the installer: an introduction, the BRELM account pane, and a summary. Without --script
-it opens the installer's window in this terminal; Esc, Ctrl-Q or Ctrl-C quit.
+Runs the installer: an introduction, the BRELM account pane, and a summary. With no option it
+opens the installer's graphical window when a display can be reached (WAYLAND_DISPLAY or
+DISPLAY names one that answers), and its window in this terminal otherwise. In the graphical
+window the close button, Ctrl+Q and Escape quit; in the terminal Esc, Ctrl-Q or Ctrl-C do.
 
 Options:
+  --desktop         open the graphical window; without a display, say so and exit 1
+  --terminal        open the window in this terminal, even when a display can be reached
   --script          automation mode: read one JSON event per line on standard input and
                     answer each with one JSON line on standard output (see the README)
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
@@ -41,6 +48,8 @@ mode exits 0 at the end of its input.
 
 struct Options {
   bool script = false;
+  bool desktop = false;
+  bool terminal = false;
   std::optional<std::filesystem::path> plugin;
 };
 
@@ -80,6 +89,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--script") {
       options.script = true;
+    } else if (arg == "--desktop") {
+      options.desktop = true;
+    } else if (arg == "--terminal") {
+      options.terminal = true;
     } else if (arg == "--plugin") {
       if (i + 1 >= argc) return usageError("--plugin needs a bundle folder");
       options.plugin = argv[++i];
@@ -87,7 +100,20 @@ int main(int argc, char** argv) {
       return usageError("unknown argument '" + std::string(arg) + "'");
     }
   }
+  if (int(options.script) + int(options.desktop) + int(options.terminal) > 1) {
+    return usageError("--desktop, --terminal and --script exclude each other");
+  }
   const auto bundle = options.plugin.value_or(defaultPluginPath());
+  if (!options.script && !options.terminal) {
+    if (const auto display = host::desktop::reachableDisplay()) {
+      return host::desktop::runInstallerWindow(bundle, *display);
+    }
+    if (options.desktop) {
+      std::cerr << "installer-host: no display can be reached (DISPLAY or WAYLAND_DISPLAY) "
+                   "for the graphical window\n";
+      return 1;
+    }
+  }
   if (!options.script) {
     backends::XdgOpenWorkspace workspace(std::make_shared<backends::PosixSpawnLauncher>());
     return host::terminal::runInstallerWindow(bundle, workspace);

@@ -1,0 +1,642 @@
+// The graphical window as a person meets it, on Qt's offscreen platform: the real pane on
+// in-memory services, keys and clicks sent through the window system's way in.
+#include "host/desktop/installer_window.h"
+
+#include <signal.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "build_settings/build_settings.h"
+#include "host/app/view_loader.h"
+#include "host/desktop/desktop_workspace.h"
+#include "host/desktop/holding_transport.h"
+#include "host/desktop/link_label.h"
+#include "host/desktop/notice_dialog.h"
+#include "host/desktop/quit_signals.h"
+#include "pane/my_installer_pane.h"
+#include "platform/process_launcher.h"
+#include "testing/fakes/fixed_clock.h"
+#include "testing/fakes/recording_launcher.h"
+
+namespace host::desktop {
+namespace {
+
+// Written without raw strings, which Qt's moc cannot read.
+constexpr const char* kRefused = "{\"message\":\"Invalid login or password\"}";
+constexpr const char* kGranted = "{\"access\":true}";
+
+class RecordingWorkspace final : public Workspace {
+ public:
+  bool openURL(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
+  std::vector<std::string> opened;
+};
+
+// Starts nothing, as the recording launcher, and lets the test act as a run starts (the pane
+// starts one as it is entered).
+class HookedLauncher final : public platform::ProcessLauncher {
+ public:
+  std::optional<platform::StartedProcess> start(const std::string& path,
+                                                const std::vector<std::string>& arguments,
+                                                std::optional<std::string_view> input) override {
+    if (onStart) onStart();
+    return recording.start(path, arguments, input);
+  }
+  void waitForExit(const platform::StartedProcess& process) override {
+    recording.waitForExit(process);
+  }
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    return recording.waitForExitWithin(process, timeout);
+  }
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    recording.terminate(process, grace);
+  }
+  std::function<void()> onStart;
+  fakes::RecordingLauncher recording;
+};
+
+// Counts the paint events a widget gets and notes the texts it painted.
+class PaintWatch final : public QObject {
+ public:
+  explicit PaintWatch(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  int paints = 0;
+  QStringList paintedTexts;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &widget_ && event->type() == QEvent::Paint) {
+      ++paints;
+      if (auto* label = qobject_cast<QLabel*>(&widget_)) paintedTexts << label->text();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& widget_;
+};
+
+// The installer with the real pane, on a holding transport, a fixed clock and a launcher that
+// starts nothing, in its window.
+struct WindowUnderTest {
+  explicit WindowUnderTest(Workspace& workspace) : installer(workspace, notices) {
+    auto pane = std::make_unique<pane::MyInstallerPane>(
+        installer, pane::PaneServices{transport, clock, launcher});
+    auto view = loadViewFile(PANE_VIEW_DESCRIPTION, *pane);
+    installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
+    transport.whileBlocked = [this] { return installer.whileBlocked(); };
+    window = std::make_unique<InstallerWindow>(installer);
+    notices.setWindow(window.get());
+    window->setEndHandler([this](int status) { endStatus = status; });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  QWindow* handle() const { return window->windowHandle(); }
+  QLineEdit& entry(const char* id) const {
+    return *qobject_cast<QLineEdit*>(window->paneWidgets().widgetFor(id));
+  }
+  LinkLabel& label(const char* id) const {
+    return *dynamic_cast<LinkLabel*>(window->paneWidgets().widgetFor(id));
+  }
+  QPushButton& infoButton() const {
+    return *qobject_cast<QPushButton*>(window->paneWidgets().widgetFor("info"));
+  }
+  TextField& field(const char* id) const { return *installer.paneView().find<TextField>(id); }
+
+  void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QTest::keyClick(handle(), key, modifiers);
+  }
+  // Typed into whatever has the focus, one key a character.
+  void type(const QString& text) const {
+    for (const QChar c : text) {
+      QTest::sendKeyEvent(QTest::Click, handle(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+  }
+  void click(QWidget& widget) const {
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier,
+                      widget.mapTo(window.get(), widget.rect().center()));
+  }
+  void enterPane() const {
+    key(Qt::Key_Return);
+    QCOMPARE(installer.step(), InstallerStep::pane);
+  }
+  void fill(const QString& login, const QString& password) const {
+    entry("login").setFocus();
+    type(login);
+    key(Qt::Key_Tab);
+    type(password);
+  }
+
+  // The pane's services outlive the installer, whose pane waits for its runs as it goes.
+  NoticePresenter notices;
+  testing::HoldingTransport transport;
+  fakes::FixedClock clock;
+  HookedLauncher launcher;
+  Installer installer;
+  std::unique_ptr<InstallerWindow> window;
+  std::optional<int> endStatus;
+};
+
+// Runs `step` each 20 ms until it returns true, at most for `limit`.
+void whenReady(std::function<bool()> step,
+               std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  auto* timer = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, step, started, limit] {
+    if (step() || started->elapsed() > limit.count()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start(20);
+}
+
+// Answers the next modal dialog with the button of that title, once it is open.
+void answerDialogWith(const QString& title) {
+  whenReady([title] {
+    auto* dialog = QApplication::activeModalWidget();
+    if (dialog == nullptr) return false;
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == title) {
+        button->click();
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+class InstallerWindowTest final : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { workspace_ = std::make_unique<RecordingWorkspace>(); }
+  void cleanup() { workspace_.reset(); }
+
+  void stepsAndButtonsFollowTheInstaller() {
+    WindowUnderTest w(*workspace_);
+    QCOMPARE(w.window->windowTitle(), QString("BRELM Printers Installer"));
+    QVERIFY(!w.window->backButton().isEnabled());
+    QVERIFY(w.window->continueButton().isEnabled());
+    QVERIFY(w.window->continueButton().isDefault());
+
+    w.enterPane();
+    QVERIFY(w.window->backButton().isEnabled());
+    QVERIFY2(!w.window->continueButton().isEnabled(), "no entries yet");
+    w.fill("alice", "x");
+    QVERIFY(w.window->continueButton().isEnabled());
+    w.key(Qt::Key_Backspace);
+    QVERIFY2(!w.window->continueButton().isEnabled(), "each deletion counts");
+    w.type("wrong");
+
+    w.transport.reply = kRefused;
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    QVERIFY(w.window->continueButton().isEnabled());
+
+    w.transport.reply = kGranted;
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    QCOMPARE(w.window->continueButton().text(), QString("&Close"));
+    QVERIFY(w.window->continueButton().isEnabled());
+    QVERIFY(w.window->continueButton().hasFocus());
+    QVERIFY(w.window->backButton().isEnabled());
+    QCOMPARE(w.launcher.recording.runs.size(), 2u);  // the removal on entering, then the write
+
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);  // to Go Back
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.entry("login").text(), QString("alice"));
+    QVERIFY(!w.endStatus);
+    w.key(Qt::Key_Return);  // Enter in the login field: Continue, live again
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.endStatus, std::optional(0));
+  }
+
+  void focusStartsOnTheLoginAndTabFollowsTheView() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
+    w.fill("alice", "x");
+    const std::vector<QWidget*> order = {&w.label("needHelp"),    &w.infoButton(),
+                                         &w.window->backButton(), &w.window->continueButton(),
+                                         &w.entry("login"),       &w.entry("password")};
+    for (auto* expected : order) {
+      w.key(Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), expected);
+    }
+  }
+
+  void keysTypedAheadOfThePaneTakeEffectInOrder() {
+    WindowUnderTest w(*workspace_);
+    // Typed while the window enters the pane, as a password manager or a remote desktop types:
+    // they wait in the queue until the window is ready for them.
+    const auto post = [&w](Qt::Key key, const QString& text) {
+      for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QCoreApplication::postEvent(w.handle(), new QKeyEvent(type, key, Qt::NoModifier, text));
+      }
+    };
+    w.launcher.onStart = [&] {
+      w.launcher.onStart = nullptr;
+      for (const QChar c : QString("jean dupont")) post(Qt::Key_unknown, QString(c));
+      post(Qt::Key_Tab, "\t");
+      for (const QChar c : QString("secret")) post(Qt::Key_unknown, QString(c));
+    };
+    w.key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.entry("login").text(), QString("jean dupont"));
+    QCOMPARE(w.entry("password").text(), QString("secret"));
+  }
+
+  void eachEditIsOneTextChange_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("ascii, longer than a small string") << QString("alice.wonderland.example");
+    QTest::newRow("multi-byte") << QString::fromUtf8(
+        "jean dupont \xC3\xA9\xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC");
+  }
+  void eachEditIsOneTextChange() {
+    QFETCH(QString, typed);
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    std::vector<std::string> changes;
+    auto& login = w.field("login");
+    struct Spy final : TextFieldDelegate {
+      TextFieldDelegate* inner = nullptr;
+      std::vector<std::string>* changes = nullptr;
+      void controlTextDidChange(const Notification& n) override {
+        changes->push_back(static_cast<TextField*>(n.object)->stringValue());
+        inner->controlTextDidChange(n);
+      }
+    } spy;
+    spy.inner = login.delegate();
+    spy.changes = &changes;
+    login.setDelegate(&spy);
+
+    w.type(typed);
+    QCOMPARE(changes.size(), std::size_t(typed.size()));
+    QCOMPARE(QString::fromStdString(changes.back()), typed);
+
+    changes.clear();
+    w.key(Qt::Key_Backspace);
+    QCOMPARE(changes.size(), 1u);
+    QCOMPARE(QString::fromStdString(changes[0]), typed.chopped(1));
+
+    changes.clear();
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keySequence(w.handle(), QKeySequence::Cut);
+    QCOMPARE(changes.size(), 1u);
+    QCOMPARE(changes[0], "");
+    QCOMPARE(QGuiApplication::clipboard()->text(), typed.chopped(1));
+
+    changes.clear();
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("pasted \xF0\x9F\x91\x8D ") + QChar(0) +
+                                          QString("after the NUL"));
+    QTest::keySequence(w.handle(), QKeySequence::Paste);
+    QCOMPARE(changes.size(), 1u);
+    QCOMPARE(changes[0], "pasted \xF0\x9F\x91\x8D after the NUL");
+
+    changes.clear();
+    login.setStringValue("set by the program, longer than sixteen bytes \xC3\xA9");
+    QCOMPARE(w.entry("login").text(),
+             QString::fromUtf8("set by the program, longer than sixteen bytes \xC3\xA9"));
+    QVERIFY2(changes.empty(), "text the program sets is no change");
+    login.setDelegate(spy.inner);
+  }
+
+  void thePasswordIsNeverShownNorGivenAway() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "a secret longer than sixteen");
+    auto& password = w.entry("password");
+    QCOMPARE(password.echoMode(), QLineEdit::Password);
+    QGuiApplication::clipboard()->setText("before");
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keySequence(w.handle(), QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    QCOMPARE(password.text(), QString("a secret longer than sixteen"));
+    QTest::keySequence(w.handle(), QKeySequence::Cut);  // takes the text away, and gives none
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+
+    auto* accessible = QAccessible::queryAccessibleInterface(&password);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), QString("Password"));
+    QVERIFY(!accessible->text(QAccessible::Value).contains("secret"));
+    if (auto* text = accessible->textInterface()) {
+      QVERIFY(!text->text(0, text->characterCount()).contains("secret"));
+    }
+  }
+
+  void everyControlHasAnAccessibleName() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    const auto name = [](QWidget& widget) {
+      return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(name(w.entry("login")), QString("BRELM login"));
+    QCOMPARE(name(w.entry("password")), QString("Password"));
+    QCOMPARE(name(w.label("status")), QString("Status"));
+    QCOMPARE(name(w.label("needHelp")), QString("Need help? Open the printers help page"));
+    QCOMPARE(name(w.infoButton()), QString("Information"));
+    QCOMPARE(name(w.window->backButton()), QString("Go Back"));
+    QCOMPARE(name(w.window->continueButton()), QString("Continue"));
+  }
+
+  void thePasswordCannotBeDraggedOut() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "a secret longer than sixteen");
+    auto& password = w.entry("password");
+    password.selectAll();
+    QVERIFY(!password.dragEnabled());
+    // A press on the selection and a long move: in password mode no drag starts.
+    const QPoint start = password.rect().center();
+    QTest::mousePress(&password, Qt::LeftButton, Qt::NoModifier, start);
+    for (int dx = 1; dx <= 60; dx += 10) {
+      QMouseEvent move(QEvent::MouseMove, start + QPoint(dx, 0),
+                       password.mapToGlobal(start + QPoint(dx, 0)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(&password, &move);
+    }
+    QTest::mouseRelease(&password, Qt::LeftButton, Qt::NoModifier, start + QPoint(60, 0));
+    QCOMPARE(password.text(), QString("a secret longer than sixteen"));
+  }
+
+  void statusChangesReachScreenReaders() {
+    // The offscreen platform has no accessibility bridge to send events to: what a screen reader
+    // reads on the change is checked instead.
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.type("ali@");
+    auto* status = QAccessible::queryAccessibleInterface(&w.label("status"));
+    QCOMPARE(status->text(QAccessible::Name), QString("Status"));
+    QCOMPARE(status->text(QAccessible::Description), QString("BRELM Login can't be an email."));
+  }
+
+  void outsideTextIsPlainAndWraps() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    // The reply's JSON: the markup's quotes and the escape character are escaped in it.
+    w.transport.reply =
+        "{\"message\":\"<img src=x> <a href=\\\"https://elsewhere\\\">here</a> "
+        "\\u001b[2J " +
+        std::string(300, 'w') + " the end\"}";
+    w.key(Qt::Key_Return);
+    auto& status = w.label("status");
+    QCOMPARE(status.textFormat(), Qt::PlainText);
+    QVERIFY(status.text().startsWith(
+        "BRELM error: <img src=x> <a href=\"https://elsewhere\">here</a> \u241B[2J"));
+    QVERIFY(status.wordWrap());
+    QTRY_VERIFY(status.height() > 2 * status.fontMetrics().height());
+    QVERIFY(status.geometry().right() <= w.window->width());
+  }
+
+  void theHelpLinkClicksOncePerClickAfterSeveralEnterings() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    for (int i = 0; i < 2; ++i) {
+      w.window->backButton().click();  // granted: back to the introduction
+      QCOMPARE(w.installer.step(), InstallerStep::introduction);
+      w.enterPane();
+    }
+    auto& link = w.label("needHelp");
+    QVERIFY(link.isLink());
+    QVERIFY(link.font().underline());
+    QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(link.palette().color(QPalette::WindowText),
+             QGuiApplication::palette().color(QPalette::Link));
+
+    w.click(link);
+    QCOMPARE(workspace_->opened.size(), 1u);
+    QCOMPARE(workspace_->opened[0], std::string(build_settings::helpPageUrl));
+    link.setFocus();
+    w.key(Qt::Key_Return);
+    w.key(Qt::Key_Space);
+    QCOMPARE(workspace_->opened.size(), 3u);
+    QCOMPARE(w.installer.step(), InstallerStep::pane);  // Enter on the link is no Continue
+  }
+
+  void withNothingToOpenThePageTheWindowShowsItsAddress_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("opener fails") << QString("/bin/false");
+    QTest::newRow("no opener") << QString("/nonexistent/xdg-open");
+  }
+  void withNothingToOpenThePageTheWindowShowsItsAddress() {
+    QFETCH(QString, opener);
+    DesktopWorkspace desktop(opener.toStdString());
+    WindowUnderTest w(desktop);
+    desktop.setFailureHandler([&w](const std::string& url) { w.window->showUnopenedAddress(url); });
+    w.enterPane();
+    QVERIFY(!w.window->unopenedAddress().isVisible());
+    w.click(w.label("needHelp"));
+    QTRY_VERIFY(w.window->unopenedAddress().isVisible());
+    QVERIFY(w.window->unopenedAddress().text().contains(QString::fromUtf8(
+        build_settings::helpPageUrl.data(), qsizetype(build_settings::helpPageUrl.size()))));
+  }
+
+  void anOpenerThatSucceedsShowsNothing() {
+    DesktopWorkspace desktop("/bin/true");
+    WindowUnderTest w(desktop);
+    bool failed = false;
+    desktop.setFailureHandler([&failed](const std::string&) { failed = true; });
+    w.enterPane();
+    w.click(w.label("needHelp"));
+    QTest::qWait(500);
+    QVERIFY(!failed);
+    QVERIFY(!w.window->unopenedAddress().isVisible());
+  }
+
+  void theNoticeIsWindowModalAndEnterOrEscapeClosesIt_data() {
+    QTest::addColumn<int>("closingKey");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+  }
+  void theNoticeIsWindowModalAndEnterOrEscapeClosesIt() {
+    QFETCH(int, closingKey);
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    bool checked = false;
+    Qt::WindowModality modality = Qt::NonModal;
+    QStringList texts;
+    int stepWhileOpen = -1;
+    whenReady([&] {
+      auto* dialog = dynamic_cast<NoticeDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return false;
+      checked = true;
+      modality = dialog->windowModality();
+      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      // Underneath, nothing takes input: a click on Go Back goes nowhere.
+      w.click(w.window->backButton());
+      stepWhileOpen = int(w.installer.step());
+      QTest::keyClick(dialog->windowHandle(), Qt::Key(closingKey));
+      return true;
+    });
+    w.click(w.infoButton());
+    QVERIFY(checked);
+    QCOMPARE(modality, Qt::WindowModal);
+    QVERIFY(texts.contains("Security informations"));
+    QVERIFY(texts.contains("Your credentials are securely stored in Keychain.app"));
+    QCOMPARE(stepWhileOpen, int(InstallerStep::pane));
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  void loadingIsPaintedBeforeTheExchange() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    PaintWatch watch(w.label("status"));
+    QStringList paintedBeforeSend;
+    w.transport.onSend = [&] { paintedBeforeSend = watch.paintedTexts; };
+    w.key(Qt::Key_Return);
+    QVERIFY2(paintedBeforeSend.contains("Loading..."), qPrintable(paintedBeforeSend.join("|")));
+  }
+
+  void theWindowRepaintsAndDropsInputWhileTheExchangeHolds() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.holdFor = std::chrono::seconds(3);
+    w.transport.reply = kRefused;
+    PaintWatch watch(*w.window);
+    int paintsAtStart = 0;
+    int resizes = 0;
+    QTimer jiggle;
+    QObject::connect(&jiggle, &QTimer::timeout, [&] {
+      w.window->resize(w.window->width() + (resizes++ % 2 == 0 ? 20 : -20), w.window->height());
+    });
+    w.transport.onSend = [&] {
+      paintsAtStart = watch.paints;
+      jiggle.start(100);
+      // A person keeps typing and clicking meanwhile.
+      QTimer::singleShot(500, [&] {
+        w.type("typed meanwhile");
+        w.click(w.window->backButton());
+        w.key(Qt::Key_Escape);
+      });
+    };
+    w.key(Qt::Key_Return);
+    jiggle.stop();
+    const int paintsDuring = watch.paints - paintsAtStart;
+    QVERIFY2(paintsDuring >= 10, qPrintable(QString::number(paintsDuring)));
+    QCOMPARE(w.transport.sends, 1);
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.entry("password").text(), QString("x"));
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    QVERIFY2(QApplication::activeModalWidget() == nullptr, "Escape asked nothing");
+    QVERIFY(!w.endStatus);
+    // After the verdict, input is taken again.
+    w.type("y");
+    QCOMPARE(w.entry("password").text(), QString("xy"));
+  }
+
+  void closeOrCtrlQDuringTheExchangeEndsTheInstallerAtOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("status");
+    QTest::newRow("close button") << QString("close") << 1;
+    QTest::newRow("Ctrl+Q") << QString("ctrl+q") << 1;
+    QTest::newRow("SIGTERM") << QString("sigterm") << 128 + SIGTERM;
+  }
+  void closeOrCtrlQDuringTheExchangeEndsTheInstallerAtOnce() {
+    QFETCH(QString, how);
+    QFETCH(int, status);
+    WindowUnderTest w(*workspace_);
+    QuitSignals quitSignals([&w](int number) { w.window->endBySignal(number); });
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.holdFor = std::chrono::seconds(30);
+    w.transport.onSend = [&] {
+      QTimer::singleShot(300, [&] {
+        if (how == "close") {
+          w.window->close();
+        } else if (how == "ctrl+q") {
+          w.key(Qt::Key_Q, Qt::ControlModifier);
+        } else {
+          raise(SIGTERM);
+        }
+      });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    w.key(Qt::Key_Return);
+    QVERIFY(clock.elapsed() < 10000);
+    QVERIFY(w.transport.gaveUp);
+    QCOMPARE(w.endStatus, std::optional(status));
+    QCOMPARE(w.launcher.recording.runs.size(), 1u);  // the removal only: nothing stored
+    QVERIFY2(QApplication::activeModalWidget() == nullptr, "no question asked");
+  }
+
+  void quittingAsksFirstExceptOnTheSummary_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("onSummary");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    for (const char* how : {"escape", "ctrl+q", "close"}) {
+      QTest::addRow("%s, Quit", how) << QString(how) << false << QString("Quit") << 1;
+      QTest::addRow("%s, Cancel", how) << QString(how) << false << QString("Cancel") << -1;
+      QTest::addRow("%s on the summary", how) << QString(how) << true << QString() << 0;
+    }
+  }
+  void quittingAsksFirstExceptOnTheSummary() {
+    QFETCH(QString, how);
+    QFETCH(bool, onSummary);
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    WindowUnderTest w(*workspace_);
+    if (onSummary) {
+      w.enterPane();
+      w.fill("alice", "x");
+      w.key(Qt::Key_Return);
+      QCOMPARE(w.installer.step(), InstallerStep::summary);
+    }
+    bool asked = false;
+    if (!answer.isEmpty()) {
+      whenReady([&asked] {
+        auto* dialog = QApplication::activeModalWidget();
+        asked = asked || (dialog != nullptr && dialog->windowTitle() == "Quit the installer?");
+        return asked;
+      });
+      answerDialogWith(answer);
+    }
+    if (how == "escape") {
+      w.key(Qt::Key_Escape);
+    } else if (how == "ctrl+q") {
+      w.key(Qt::Key_Q, Qt::ControlModifier);
+    } else {
+      w.window->close();
+    }
+    QCOMPARE(asked, !answer.isEmpty());
+    QCOMPARE(w.endStatus, status < 0 ? std::nullopt : std::optional(status));
+  }
+
+ private:
+  std::unique_ptr<RecordingWorkspace> workspace_;
+};
+
+}  // namespace host::desktop
+
+QTEST_MAIN(host::desktop::InstallerWindowTest)
+#include "installer_window_test.moc"

@@ -1,0 +1,221 @@
+#include "host/desktop/pane_view_widgets.h"
+
+#include <QAccessible>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QValidator>
+#include <algorithm>
+#include <set>
+
+#include "host/desktop/link_label.h"
+#include "host/desktop/qt_text.h"
+
+namespace host::desktop {
+namespace {
+
+const TextField& asField(const Control& control) { return static_cast<const TextField&>(control); }
+
+// Takes the NUL characters out of what is typed or pasted: no entry holds one.
+class NoNulValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& position) const override {
+    const auto before = input.left(position).count(QChar(0));
+    input.remove(QChar(0));
+    position -= int(before);
+    return Acceptable;
+  }
+};
+
+bool isInformationButton(const Button& button) { return button.title() == "i"; }
+
+QString captionName(const QString& caption) {
+  auto name = caption.trimmed();
+  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+  return name;
+}
+
+}  // namespace
+
+PaneViewWidgets::PaneViewWidgets(QWidget& container, View& view, Hooks hooks)
+    : hooks_(std::move(hooks)) {
+  int viewWidth = 0;
+  for (const auto& control : view.controls()) {
+    viewWidth = std::max(viewWidth, control->frame().x + control->frame().width);
+    if (auto* button = dynamic_cast<Button*>(control.get())) {
+      bindButton(*button);
+    } else if (auto* field = dynamic_cast<TextField*>(control.get())) {
+      if (!field->isEditable()) {
+        bindLabel(*field);
+      } else {
+        bindEntry(*field, dynamic_cast<SecureTextField*>(field) != nullptr);
+      }
+    }
+  }
+  nameEntriesByTheirCaptions();
+  layOut(container, viewWidth);
+}
+
+PaneViewWidgets::~PaneViewWidgets() {
+  for (const auto& bound : bound_) bound.control->setDisplayObserver({});
+}
+
+void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
+  auto* edit = new QLineEdit;
+  edit->setValidator(new NoNulValidator(edit));
+  if (secure) {
+    // No characters shown; Qt then offers no copy, cut or drag of the text, and gives
+    // accessibility clients no text of it.
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                              Qt::ImhNoAutoUppercase);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+  }
+  edit->setText(fromUtf8(field.stringValue()));
+  // textEdited comes once for each edit of the user's (a key, a deletion, a paste, a cut, an
+  // undo) and never for text the program sets.
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, &field](const QString& text) {
+    auto utf8 = toUtf8(text);
+    if (utf8 != field.stringValue()) field.userReplaceText(std::move(utf8));
+    hooks_.userActed();
+  });
+  field.setDisplayObserver([this, edit](const Control& control) {
+    const auto text = fromUtf8(asField(control).stringValue());
+    if (text != edit->text()) edit->setText(text);
+    hooks_.programChanged();
+  });
+  bound_.push_back({&field, edit});
+}
+
+void PaneViewWidgets::bindLabel(TextField& field) {
+  auto* label = new LinkLabel;
+  label->setWordWrap(true);
+  label->setText(outsideText(field.stringValue()));
+  const bool statusLine = field.stringValue().empty();
+  if (statusLine) {
+    label->setAccessibleName(QStringLiteral("Status"));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  }
+  field.setDisplayObserver([this, label, statusLine](const Control& control) {
+    const auto text = outsideText(asField(control).stringValue());
+    if (text != label->text()) {
+      label->setText(text);
+      if (statusLine) {
+        // Screen readers hear of the change through the status line's description.
+        label->setAccessibleDescription(text);
+        QAccessibleEvent changed(label, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+      }
+    }
+    hooks_.programChanged();
+  });
+  bound_.push_back({&field, label});
+}
+
+void PaneViewWidgets::bindButton(Button& button) {
+  auto* widget = new QPushButton;
+  widget->setAutoDefault(true);  // Enter presses it while it has the focus
+  if (isInformationButton(button)) {
+    widget->setIcon(widget->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    widget->setAccessibleName(QStringLiteral("Information"));
+    widget->setToolTip(QStringLiteral("Information"));
+  } else {
+    widget->setText(buttonTitle(button.title()));
+  }
+  QObject::connect(widget, &QPushButton::clicked, widget, [this, &button] {
+    button.performClick();
+    hooks_.userActed();
+  });
+  bound_.push_back({&button, widget});
+}
+
+void PaneViewWidgets::nameEntriesByTheirCaptions() {
+  for (const auto& entry : bound_) {
+    auto* edit = qobject_cast<QLineEdit*>(entry.widget);
+    if (edit == nullptr) continue;
+    const auto& at = entry.control->frame();
+    QLabel* caption = nullptr;
+    int captionEnd = -1;
+    for (const auto& other : bound_) {
+      auto* label = qobject_cast<QLabel*>(other.widget);
+      const auto& frame = other.control->frame();
+      const int end = frame.x + frame.width;
+      if (label == nullptr || frame.y != at.y || end > at.x || end <= captionEnd) continue;
+      caption = label;
+      captionEnd = end;
+    }
+    if (caption == nullptr) continue;
+    caption->setBuddy(edit);
+    edit->setAccessibleName(captionName(caption->text()));
+  }
+}
+
+void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
+  std::set<int> columnStarts;
+  int rows = 0;
+  for (const auto& bound : bound_) {
+    columnStarts.insert(bound.control->frame().x);
+    rows = std::max(rows, bound.control->frame().y + bound.control->frame().height);
+  }
+  const std::vector<int> columns(columnStarts.begin(), columnStarts.end());
+  auto* grid = new QGridLayout(&container);
+  grid->setContentsMargins(0, 0, 0, 0);
+  std::set<int> usedRows;
+  for (const auto& bound : bound_) {
+    const auto& frame = bound.control->frame();
+    const auto first = std::lower_bound(columns.begin(), columns.end(), frame.x);
+    const auto end = std::lower_bound(first, columns.end(), frame.x + frame.width);
+    const int column = int(first - columns.begin());
+    const int span = std::max(1, int(end - first));
+    const int rowSpan = std::max(1, frame.height);
+    const bool button = qobject_cast<QPushButton*>(bound.widget) != nullptr;
+    grid->addWidget(bound.widget, frame.y, column, rowSpan, span,
+                    button ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
+    for (int row = frame.y; row < frame.y + rowSpan; ++row) usedRows.insert(row);
+    if (qobject_cast<QLineEdit*>(bound.widget) != nullptr) grid->setColumnStretch(column, 1);
+  }
+  // A row of the description with nothing on it stays as a gap of half a line.
+  const int gap = container.fontMetrics().height() / 2;
+  for (int row = 0; row < rows; ++row) {
+    if (!usedRows.contains(row)) grid->setRowMinimumHeight(row, gap);
+  }
+  grid->setRowStretch(rows, 1);
+  // Wide windows give the fields room, up to half as wide again as described.
+  container.setMaximumWidth(container.fontMetrics().averageCharWidth() * viewWidth * 3 / 2);
+}
+
+void PaneViewWidgets::updateLinks() {
+  for (const auto& bound : bound_) {
+    auto* label = dynamic_cast<LinkLabel*>(bound.widget);
+    if (label == nullptr) continue;
+    const bool clickable = bound.control->gestureRecognizerCount() > 0;
+    if (clickable == label->isLink()) continue;
+    if (!clickable) {
+      label->setLinkAction({});
+      continue;
+    }
+    Control* control = bound.control;
+    label->setLinkAction([this, control] {
+      control->click();
+      hooks_.userActed();
+    });
+  }
+}
+
+std::vector<QWidget*> PaneViewWidgets::focusChain() const {
+  std::vector<QWidget*> chain;
+  for (const auto& bound : bound_) {
+    if (bound.widget->focusPolicy() & Qt::TabFocus) chain.push_back(bound.widget);
+  }
+  return chain;
+}
+
+QWidget* PaneViewWidgets::widgetFor(std::string_view identifier) const {
+  for (const auto& bound : bound_) {
+    if (bound.control->identifier() == identifier) return bound.widget;
+  }
+  return nullptr;
+}
+
+}  // namespace host::desktop

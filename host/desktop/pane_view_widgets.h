@@ -1,0 +1,62 @@
+// Qt widgets for the controls of a pane's view, laid out on a grid drawn from their frames.
+//
+// Entries become line edits (in password echo mode for secure fields), labels become plain-text
+// labels that wrap (links while they carry a click recognizer), buttons become push buttons (a
+// button titled "i" is the information button: the style's information icon, named
+// "Information"). A label left of an entry on its row is that entry's caption and gives it its
+// accessible name; a label that starts empty is the status line, named "Status".
+//
+// The frames' columns and rows, in character cells, become the grid's: controls that start at
+// the same column line up, whatever the font, and the fields take the width the window gives.
+// Each edit the user makes reaches its control as one text change; text the program sets is
+// shown without being reported back.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "host/contract/view.h"
+
+namespace host::desktop {
+
+class PaneViewWidgets {
+ public:
+  struct Hooks {
+    std::function<void()> userActed;       // after each edit, click or press
+    std::function<void()> programChanged;  // after the program changed what a control shows
+  };
+
+  // Fills `container` (which owns the widgets) with the view's controls.
+  PaneViewWidgets(QWidget& container, View& view, Hooks hooks);
+  // Unhooks the controls from the widgets, which stay their container's.
+  ~PaneViewWidgets();
+  PaneViewWidgets(const PaneViewWidgets&) = delete;
+  PaneViewWidgets& operator=(const PaneViewWidgets&) = delete;
+
+  // Labels act as links exactly while their control has a click recognizer.
+  void updateLinks();
+  // The widgets that take the focus, in the view's order.
+  std::vector<QWidget*> focusChain() const;
+  // The widget showing the control with that identifier, or nothing.
+  QWidget* widgetFor(std::string_view identifier) const;
+
+ private:
+  struct Bound {
+    Control* control;
+    QWidget* widget;
+  };
+
+  void bindEntry(TextField& field, bool secure);
+  void bindLabel(TextField& field);
+  void bindButton(Button& button);
+  void nameEntriesByTheirCaptions();
+  void layOut(QWidget& container, int viewWidth);
+
+  Hooks hooks_;
+  std::vector<Bound> bound_;
+};
+
+}  // namespace host::desktop

@@ -1,0 +1,61 @@
+#include "host/desktop/run_installer_window.h"
+
+#include <QApplication>
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/app/installer.h"
+#include "host/desktop/desktop_workspace.h"
+#include "host/desktop/installer_window.h"
+#include "host/desktop/notice_dialog.h"
+#include "host/desktop/quit_signals.h"
+
+namespace host::desktop {
+
+int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display) {
+  std::vector<std::string> words = {"installer-host"};
+  if (!display.platform.empty()) {
+    words.push_back("-platform");
+    words.push_back(display.platform);
+  }
+  std::vector<char*> arguments;
+  for (auto& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  int count = int(words.size());
+  QApplication application(count, arguments.data());
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::kInstallerTitle));
+
+  int status = 1;
+  int signalNumber = 0;
+  {
+    DesktopWorkspace workspace;
+    NoticePresenter notices;
+    // The installer, and the pane with it, goes before the process ends.
+    Installer installer(workspace, notices);
+    try {
+      installer.loadPane(bundle);
+    } catch (const std::exception& failure) {
+      std::cerr << "installer-host: " << failure.what() << '\n';
+      return 1;
+    }
+    InstallerWindow window(installer);
+    notices.setWindow(&window);
+    workspace.setFailureHandler(
+        [&window](const std::string& url) { window.showUnopenedAddress(url); });
+    window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
+    QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
+    window.show();
+    status = QApplication::exec();
+    signalNumber = quitSignals.received();
+  }
+  if (signalNumber != 0) {
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+  }
+  return status;
+}
+
+}  // namespace host::desktop

@@ -1,0 +1,246 @@
+// installer-host's graphical window as a person meets it: the real program on a real X server
+// (Xvfb), found by its title and driven by keyboard through xdotool, against brelm-dev-service
+// on the build's endpoint and a private keychain.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "build_settings/build_settings.h"
+#include "testing/child_process.h"
+#include "testing/private_keychain.h"
+#include "testing/process_children.h"
+#include "testing/program_run.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+using testing_support::findOnPath;
+using testing_support::PrivateKeychain;
+using testing_support::runProgram;
+
+constexpr const char* kWindowTitle = "BRELM Printers Installer";
+
+int endpointPort() {
+  static const std::regex port(R"(^https://[^/:]+:([0-9]+)/)");
+  std::match_results<std::string_view::const_iterator> match;
+  const auto url = build_settings::authEndpointUrl;
+  return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
+}
+
+// Sets (or, with nothing, unsets) environment variables for the programs the test starts, and
+// puts them back as they were.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(
+      std::initializer_list<std::pair<const char*, std::optional<std::string>>> changes) {
+    for (const auto& [name, value] : changes) {
+      const char* before = std::getenv(name);
+      saved_.emplace_back(name,
+                          before != nullptr ? std::optional<std::string>(before) : std::nullopt);
+      set(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) set(name.c_str(), value);
+  }
+
+ private:
+  static void set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+const std::initializer_list<std::pair<const char*, std::optional<std::string>>> kNoDisplay = {
+    {"DISPLAY", std::nullopt},
+    {"WAYLAND_DISPLAY", std::nullopt},
+    {"QT_QPA_PLATFORM", std::nullopt}};
+
+// The stand-in service on the build's endpoint.
+struct DevService {
+  DevService()
+      : process(std::vector<std::string>{
+            DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
+            DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
+            DEMO_ACCOUNTS_FILE, "--token-multiplier",
+            std::to_string(build_settings::tokenMultiplier)}) {
+    const auto line = process.readLine();
+    listening = line && line->find("listening on") != std::string::npos;
+  }
+  ~DevService() {
+    process.signal(SIGTERM);
+    process.waitForExit();
+  }
+  ChildProcess process;
+  bool listening = false;
+};
+
+// An X server of the test's own, on the first free display number.
+struct VirtualDisplay {
+  VirtualDisplay()
+      : server(std::vector<std::string>{findOnPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp",
+                                        "-screen", "0", "1280x800x24"}) {
+    if (const auto number = server.readLine(10s)) name = ":" + *number;
+  }
+  ~VirtualDisplay() {
+    server.signal(SIGTERM);
+    server.waitForExit();
+  }
+  ChildProcess server;
+  std::string name;
+};
+
+class InstallerHostDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (findOnPath("Xvfb").empty() || findOnPath("xdotool").empty()) {
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (packages xvfb, xdotool)";
+    }
+    if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name.empty()) << "Xvfb did not start";
+    environment_ = std::make_unique<ScopedEnvironment>(
+        std::initializer_list<std::pair<const char*, std::optional<std::string>>>{
+            {"DISPLAY", display_->name},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt}});
+  }
+  void TearDown() override { environment_.reset(); }
+
+  // xdotool on the test's display.
+  std::string xdotool(const std::vector<std::string>& arguments) {
+    return runProgram(findOnPath("xdotool"), arguments).out;
+  }
+
+  // The window's id, once a window with the installer's title is mapped.
+  std::optional<std::string> waitForWindow() {
+    for (int i = 0; i < 100; ++i) {
+      auto found = xdotool({"search", "--onlyvisible", "--name", kWindowTitle});
+      if (const auto end = found.find('\n'); end != std::string::npos && end > 0) {
+        return found.substr(0, end);
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  std::unique_ptr<ChildProcess> startInstaller(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    // Under AddressSanitizer's strict string checks, the X keyboard library's strndup of a
+    // keymap name that is not NUL-terminated within its length (which strndup allows) is
+    // reported as an overflow: the check is left off for this program and its libraries.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // Its libdbus keeps buffers until the end, reported as leaks: they are the library's own.
+    ScopedEnvironment lenient(
+        {{"ASAN_OPTIONS", sanitizer == nullptr
+                              ? std::optional<std::string>()
+                              : std::string(sanitizer) + ":strict_string_checks=0"},
+         {"LSAN_OPTIONS", "suppressions=" DESKTOP_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
+    return std::make_unique<ChildProcess>(argv);
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<ScopedEnvironment> environment_;
+};
+
+TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresTheItem) {
+  PrivateKeychain keychain;
+  DevService service;
+  ASSERT_TRUE(service.listening);
+  auto installer = startInstaller();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
+  xdotool({"windowfocus", "--sync", *window});
+  // Keys arrive in order: Continue, then the login in the field that has the focus on the pane.
+  xdotool({"key", "--delay", "20", "Return"});
+  xdotool({"type", "--delay", "10", "alice"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "10", "wonderland"});
+  xdotool({"key", "Return"});
+
+  std::string stored;
+  for (int i = 0; i < 100 && stored.find("attribute.user = alice") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    stored = runProgram(std::string(build_settings::keychainToolPath),
+                        {"find-internet-password", "-l", "WENDIXPRINTER"})
+                 .out;
+  }
+  EXPECT_NE(stored.find("attribute.user = alice"), std::string::npos) << stored;
+
+  // The window waits on the summary: the keychain runs it started must not stay as zombies.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!testing_support::zombieChildrenOf(installer->pid()).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(testing_support::zombieChildrenOf(installer->pid()).empty());
+
+  xdotool({"key", "ctrl+q"});  // on the summary: ends at once, as closed from it
+  EXPECT_EQ(installer->exitCode(10s), 0);
+}
+
+TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
+  auto installer = startInstaller();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window.has_value());
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Quit is the default
+  EXPECT_EQ(installer->exitCode(10s), 1);
+}
+
+TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
+  auto installer = startInstaller();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window.has_value());
+  xdotool({"windowfocus", "--sync", *window});
+  // On the pane: past the entries and the link to the info button, which opens the notice;
+  // Enter closes it, and Escape then asks to quit in the window underneath.
+  xdotool({"key", "--delay", "100", "Return", "Tab", "Tab", "Tab", "space"});
+  std::this_thread::sleep_for(500ms);
+  xdotool({"key", "--delay", "300", "Return", "Escape", "Return"});
+  EXPECT_EQ(installer->exitCode(10s), 1);
+}
+
+TEST_F(InstallerHostDesktop, ASignalEndsItCleanly) {
+  auto installer = startInstaller();
+  ASSERT_TRUE(waitForWindow().has_value());
+  installer->signal(SIGTERM);
+  const auto status = installer->waitForExit(10s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+}
+
+TEST(InstallerHostWithoutDisplay, DesktopSaysSoAndExitsOne) {
+  ScopedEnvironment noDisplay(kNoDisplay);
+  ChildProcess program({INSTALLER_HOST_PROGRAM, "--desktop"});
+  program.closeInput();
+  EXPECT_EQ(program.exitCode(), 1);
+  const auto error = program.errorOutput();
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+TEST(InstallerHostWithoutDisplay, NoOptionFallsBackToTheTerminalWindow) {
+  ScopedEnvironment noDisplay(kNoDisplay);
+  ChildProcess program({INSTALLER_HOST_PROGRAM});
+  program.closeInput();
+  EXPECT_EQ(program.exitCode(), 2) << "the terminal window, which needs a terminal";
+  EXPECT_NE(program.errorOutput().find("needs a terminal"), std::string::npos);
+}
+
+}  // namespace
