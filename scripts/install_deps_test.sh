@@ -17,11 +17,12 @@ chmod +x "$sandbox/bin/"*
 
 # Each case: the arguments, packages that must be asked for, packages that must not.
 cases=(
-  "--for demo|g++ libfinal-dev libgtest-dev gnome-keyring xdg-utils|clang-14 libclang-rt-14-dev libbenchmark-dev tmux"
+  "--for demo|g++ libfinal-dev libgtest-dev gnome-keyring xdg-utils|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev"
   "|g++ libgtest-dev gnome-keyring tmux|clang-14 libclang-rt-14-dev libbenchmark-dev"
-  "--for test|g++ gnome-keyring tmux|clang-14 libbenchmark-dev"
+  "--for test|g++ gnome-keyring tmux lintian|clang-14 libbenchmark-dev"
   "--for fuzz|g++ clang-14 libclang-rt-14-dev|libbenchmark-dev"
-  "--for bench|g++ libbenchmark-dev|clang-14 libclang-rt-14-dev"
+  "--for bench|g++ libbenchmark-dev|clang-14 libclang-rt-14-dev lintian"
+  "--for package|g++ lintian dpkg-dev jq|clang-14 libbenchmark-dev tmux"
   "--for fuzz --for bench|clang-14 libbenchmark-dev|"
   "--for all|g++ tmux clang-14 libclang-rt-14-dev libbenchmark-dev|"
 )
