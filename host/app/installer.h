@@ -1,7 +1,7 @@
 // The installer's steps and buttons: an introduction, the plug-in pane, and a summary.
 //
-// The front ends (the automation mode and the terminal window) press the buttons and show what
-// this reports; the pane is driven only from here.
+// The front ends (the automation mode, the terminal window and the graphical window) press the
+// buttons and show what this reports; the pane is driven only from here.
 #pragma once
 
 #include <filesystem>
