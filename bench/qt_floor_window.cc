@@ -8,35 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 
-namespace {
-
-class FirstPaint final : public QObject {
- public:
-  explicit FirstPaint(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == &widget_ && event->type() == QEvent::Paint && !seen_) {
-      seen_ = true;
-      QTimer::singleShot(0, [] {
-        std::fputs("painted\n", stdout);
-        std::fflush(stdout);
-        QCoreApplication::exit(0);  // quit() would first ask the windows to close
-      });
-    }
-    return false;
-  }
-
- private:
-  QWidget& widget_;
-  bool seen_ = false;
-};
-
-}  // namespace
+#include "bench/first_paint.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -66,7 +40,7 @@ int main(int argc, char** argv) {
   auto* root = new QHBoxLayout(&window);
   root->addLayout(steps);
   root->addLayout(column, 1);
-  FirstPaint painted(*login);
+  bench::FirstPaint painted(*login);
   window.show();
   return QApplication::exec();
 }

@@ -14,6 +14,18 @@ const char* stepName(InstallerStep step) {
   return "";
 }
 
+std::size_t stepIndex(InstallerStep step) {
+  switch (step) {
+    case InstallerStep::introduction:
+      return 0;
+    case InstallerStep::pane:
+      return 1;
+    case InstallerStep::summary:
+      return 2;
+  }
+  return 0;
+}
+
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}
 

@@ -4,6 +4,7 @@
 // buttons and show what this reports; the pane is driven only from here.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +17,8 @@ namespace host {
 enum class InstallerStep { introduction, pane, summary };
 
 const char* stepName(InstallerStep step);
+// The step's place in the list of steps a window shows, from 0 for the introduction.
+std::size_t stepIndex(InstallerStep step);
 
 class Installer final : public PaneHost {
  public:

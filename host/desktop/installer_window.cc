@@ -25,18 +25,6 @@ constexpr const char* kContinue = "&Continue";
 constexpr std::chrono::milliseconds kIdleInterval{200};
 constexpr const char* kClose = "&Close";
 
-int stepIndex(InstallerStep step) {
-  switch (step) {
-    case InstallerStep::introduction:
-      return 0;
-    case InstallerStep::pane:
-      return 1;
-    case InstallerStep::summary:
-      return 2;
-  }
-  return 0;
-}
-
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setTextFormat(Qt::PlainText);
@@ -150,9 +138,9 @@ void InstallerWindow::refresh() {
   const bool stepChanged = step != shownStep_;
   shownStep_ = step;
 
-  stepList_->setCurrent(std::size_t(stepIndex(step)));
+  stepList_->setCurrent(stepIndex(step));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
-  content_->setCurrentIndex(stepIndex(step));
+  content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
   if (stepChanged) unopenedAddress_->hide();
   paneWidgets_->updateLinks();
   chainTabOrder();  // a label may have become a link

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "host/app/recording_workspace.h"
 #include "host/app/view_loader.h"
 #include "host/desktop/desktop_workspace.h"
 #include "host/desktop/holding_transport.h"
@@ -36,14 +37,7 @@ namespace {
 constexpr const char* kRefused = "{\"message\":\"Invalid login or password\"}";
 constexpr const char* kGranted = "{\"access\":true}";
 
-class RecordingWorkspace final : public Workspace {
- public:
-  bool openURL(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testing::RecordingWorkspace;
 
 // Starts nothing, as the recording launcher, and lets the test act as a run starts (the pane
 // starts one as it is entered).

@@ -39,18 +39,6 @@ finalcut::FString joinLines(const std::vector<std::string>& lines) {
   return toFString(joined);
 }
 
-std::size_t stepIndex(InstallerStep step) {
-  switch (step) {
-    case InstallerStep::introduction:
-      return 0;
-    case InstallerStep::pane:
-      return 1;
-    case InstallerStep::summary:
-      return 2;
-  }
-  return 0;
-}
-
 }  // namespace
 
 InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer)

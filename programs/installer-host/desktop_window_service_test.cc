@@ -19,6 +19,7 @@
 
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
+#include "host/app/recording_workspace.h"
 #include "host/desktop/installer_window.h"
 #include "host/desktop/link_label.h"
 #include "host/desktop/notice_dialog.h"
@@ -29,14 +30,7 @@
 namespace host::desktop {
 namespace {
 
-class RecordingWorkspace final : public Workspace {
- public:
-  bool openURL(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testing::RecordingWorkspace;
 
 int endpointPort() {
   static const std::regex port("^https://[^/:]+:([0-9]+)/");
