@@ -4,77 +4,35 @@
 // platform, so that no display server's timing enters the figures; the pane's removal of the
 // stored item runs against a private keychain, as on a desktop.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
+#include "bench/child_run.h"
 #include "bench/summary.h"
 #include "testing/private_keychain.h"
-
-extern char** environ;
 
 namespace {
 
 constexpr int kStarts = 60;
 
-struct WindowRun {
-  double secondsToPainted = 0;
-  double peakMebibytes = 0;
-  bool ok = false;
-};
-
 // Starts the program, times its "painted" line, and reaps it for its peak resident memory.
-WindowRun runWindow(const char* program) {
-  WindowRun result;
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::string path = program;
-  char* argv[] = {path.data(), nullptr};
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  std::string line;
-  char c = 0;
-  while (spawned == 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  result.secondsToPainted =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  while (::read(out[0], &c, 1) == 1) {
-  }
-  ::close(out[0]);
-  int status = 0;
-  rusage usage{};
-  if (spawned != 0 || ::wait4(pid, &status, 0, &usage) != pid) return result;
-  result.peakMebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kibibytes
-  result.ok = line == "painted" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return result;
+bench::ChildRun runWindow(const char* program) {
+  return bench::runChild({program}, {.input = std::nullopt, .discardErrors = true});
 }
 
 void measure(benchmark::State& state, const char* program) {
   double peak = 0;
   for (auto _ : state) {
-    const WindowRun run = runWindow(program);
-    if (!run.ok) {
+    const bench::ChildRun run = runWindow(program);
+    if (run.firstLine != "painted" || !run.exitedZero) {
       state.SkipWithError("the program did not paint and exit 0");
       return;
     }
-    state.SetIterationTime(run.secondsToPainted);
+    state.SetIterationTime(run.secondsToFirstLine);
     peak = std::max(peak, run.peakMebibytes);
   }
   state.counters["peak_MiB"] = peak;

@@ -1,0 +1,31 @@
+// For the start-up benchmarks: one run of a program, timed from its start to its first line of
+// output, and reaped for its peak resident memory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ChildRunOptions {
+  // Written to the program's standard input once it has started; without it, the program reads
+  // /dev/null. The input ends once the first line has been read.
+  std::optional<std::string> input;
+  // Sends the program's standard error to /dev/null rather than to this program's.
+  bool discardErrors = false;
+};
+
+struct ChildRun {
+  std::string firstLine;   // without its newline
+  bool lineEnded = false;  // the first line ended with a newline, not with the output
+  double secondsToFirstLine = 0;
+  double peakMebibytes = 0;  // 0 when the program was not reaped
+  bool exitedZero = false;   // started, given all of its input, and exited with 0
+};
+
+// Runs `argv` (its first element the program's path), with SIGPIPE at its default, as from a
+// shell, whatever this program does with it; reads its output to the end before reaping it.
+ChildRun runChild(const std::vector<std::string>& argv, const ChildRunOptions& options = {});
+
+}  // namespace bench
