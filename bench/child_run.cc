@@ -7,11 +7,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 extern char** environ;
 
 namespace bench {
+namespace {
+
+double largest(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace
 
 ChildRun runChild(const std::vector<std::string>& argv, const ChildRunOptions& options) {
   ChildRun result;
@@ -77,6 +85,14 @@ ChildRun runChild(const std::vector<std::string>& argv, const ChildRunOptions& o
   result.peakMebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kibibytes
   result.exitedZero = wrote && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
+}
+
+void asStarts(benchmark::internal::Benchmark* starts) {
+  starts->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->ComputeStatistics("max", largest)
+      ->ReportAggregatesOnly();
 }
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 // For the start-up benchmarks: one run of a program, timed from its start to its first line of
-// output, and reaped for its peak resident memory.
+// output, and reaped for its peak resident memory; and how such runs are registered.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <optional>
 #include <string>
@@ -27,5 +29,9 @@ struct ChildRun {
 // Runs `argv` (its first element the program's path), with SIGPIPE at its default, as from a
 // shell, whatever this program does with it; reads its output to the end before reaping it.
 ChildRun runChild(const std::vector<std::string>& argv, const ChildRunOptions& options = {});
+
+// Sets a benchmark up as single starts, each timed by runChild rather than by Google Benchmark,
+// reported only as aggregates, the largest among them; the caller adds how many starts.
+void asStarts(benchmark::internal::Benchmark* starts);
 
 }  // namespace bench

@@ -52,24 +52,8 @@ void BM_HostStartToFirstPaneAnswer(benchmark::State& state) {
 
 void BM_HostHelp(benchmark::State& state) { measure(state, {"--help"}, ""); }
 
-double largest(const std::vector<double>& values) {
-  return *std::max_element(values.begin(), values.end());
-}
-
-BENCHMARK(BM_HostStartToFirstPaneAnswer)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kStarts)
-    ->ComputeStatistics("max", largest)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_HostHelp)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kStarts)
-    ->ComputeStatistics("max", largest)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_HostStartToFirstPaneAnswer)->Apply(bench::asStarts)->Repetitions(kStarts);
+BENCHMARK(BM_HostHelp)->Apply(bench::asStarts)->Repetitions(kStarts);
 
 }  // namespace
 

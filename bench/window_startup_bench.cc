@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "bench/child_run.h"
 #include "bench/summary.h"
@@ -41,24 +40,8 @@ void measure(benchmark::State& state, const char* program) {
 void BM_PaneFirstFrame(benchmark::State& state) { measure(state, PANE_FIRST_FRAME); }
 void BM_QtFloorFirstFrame(benchmark::State& state) { measure(state, QT_FLOOR_WINDOW); }
 
-double largest(const std::vector<double>& values) {
-  return *std::max_element(values.begin(), values.end());
-}
-
-BENCHMARK(BM_PaneFirstFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kStarts)
-    ->ComputeStatistics("max", largest)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_QtFloorFirstFrame)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kStarts)
-    ->ComputeStatistics("max", largest)
-    ->ReportAggregatesOnly();
+BENCHMARK(BM_PaneFirstFrame)->Apply(bench::asStarts)->Repetitions(kStarts);
+BENCHMARK(BM_QtFloorFirstFrame)->Apply(bench::asStarts)->Repetitions(kStarts);
 
 }  // namespace
 
