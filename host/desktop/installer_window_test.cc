@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kRefused = "{\"message\":\"Invalid login or password\"}";
 constexpr const char* kGranted = "{\"access\":true}";
 
-using testing::RecordingWorkspace;
+using host::testing::RecordingWorkspace;
 
 // Starts nothing, as the recording launcher, and lets the test act as a run starts (the pane
 // starts one as it is entered).

@@ -30,7 +30,7 @@
 namespace host::desktop {
 namespace {
 
-using testing::RecordingWorkspace;
+using host::testing::RecordingWorkspace;
 
 int endpointPort() {
   static const std::regex port("^https://[^/:]+:([0-9]+)/");
