@@ -5,10 +5,9 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QDir>
-#include <QLibraryInfo>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace host::desktop {
 namespace {
@@ -48,10 +47,15 @@ bool waylandReachable() {
   return reached;
 }
 
+// Qt's platform plugins sit where Qt was built to look for them (QT_PLATFORM_PLUGINS_DIR, from
+// the build); asking Qt itself would load its libraries into every run of the host.
 bool qtHasWaylandPlugin() {
-  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
-                       QStringLiteral("/platforms"));
-  return !platforms.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty();
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(QT_PLATFORM_PLUGINS_DIR, error)) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with("libqwayland") && name.ends_with(".so")) return true;
+  }
+  return false;
 }
 
 // "xcb", "wayland-egl", "offscreen": the first platform a QT_QPA_PLATFORM value names.

@@ -16,9 +16,9 @@
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
 #include "host/desktop/display_probe.h"
-#include "host/desktop/run_installer_window.h"
 #include "host/terminal/run_installer_window.h"
 #include "product_version/product_version.h"
+#include "programs/installer-host/desktop_window_loader.h"
 #include "programs/installer-host/version_text.h"
 
 namespace {
@@ -53,12 +53,12 @@ struct Options {
   std::optional<std::filesystem::path> plugin;
 };
 
-// The installed bundle, found beside this program rather than from the working directory.
-std::filesystem::path defaultPluginPath() {
+// A file installed with this program, found beside it rather than from the working directory.
+std::filesystem::path besideThisProgram(const std::filesystem::path& relative) {
   std::error_code error;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   const auto base = error ? std::filesystem::path(".") : self.parent_path();
-  return (base / INSTALLER_HOST_DEFAULT_PLUGIN).lexically_normal();
+  return (base / relative).lexically_normal();
 }
 
 int usageError(const std::string& message) {
@@ -103,12 +103,17 @@ int main(int argc, char** argv) {
   if (int(options.script) + int(options.desktop) + int(options.terminal) > 1) {
     return usageError("--desktop, --terminal and --script exclude each other");
   }
-  const auto bundle = options.plugin.value_or(defaultPluginPath());
+  const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (!options.script && !options.terminal) {
     if (const auto display = host::desktop::reachableDisplay()) {
-      return host::desktop::runInstallerWindow(bundle, *display);
-    }
-    if (options.desktop) {
+      std::string why;
+      if (const auto status = installer_host::runDesktopWindow(
+              besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE), bundle, *display, why)) {
+        return *status;
+      }
+      std::cerr << "installer-host: the graphical window cannot be loaded: " << why << '\n';
+      if (options.desktop) return 1;
+    } else if (options.desktop) {
       std::cerr << "installer-host: no display can be reached (DISPLAY or WAYLAND_DISPLAY) "
                    "for the graphical window\n";
       return 1;

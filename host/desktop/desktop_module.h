@@ -1,0 +1,14 @@
+// The graphical front end's entry point, as installer-host finds it in the module
+// installer-host-desktop.so.
+//
+// The window is built as a module of its own so that Qt's libraries are loaded only when the
+// graphical window opens: the terminal window and the automation mode start without them.
+#pragma once
+
+#define INSTALLER_HOST_DESKTOP_ENTRY_SYMBOL "InstallerHostRunDesktopWindow"
+
+extern "C" {
+// Runs the graphical window on the pane bundle at `bundle`, on the Qt platform `platform` (empty:
+// Qt's own choice), as host::desktop::runInstallerWindow does; returns its exit status.
+using InstallerHostRunDesktopWindowFunction = int (*)(const char* bundle, const char* platform);
+}
