@@ -144,12 +144,17 @@ class InstallerHostDesktop : public ::testing::Test {
     // Under AddressSanitizer's strict string checks, the X keyboard library's strndup of a
     // keymap name that is not NUL-terminated within its length (which strndup allows) is
     // reported as an overflow: the check is left off for this program and its libraries.
+    // LeakSanitizer's tracer, which stops every thread at exit to look for leaks, crashed now
+    // and then among the threads Qt and its X and D-Bus libraries still run there ("Tracer
+    // caught signal 11"), which left the program hanging: the leak check is off for this
+    // program on a real display. The window's code is checked for leaks under the offscreen
+    // platform by the window's own tests.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     // Its libdbus keeps buffers until the end, reported as leaks: they are the library's own.
     ScopedEnvironment lenient(
         {{"ASAN_OPTIONS", sanitizer == nullptr
                               ? std::optional<std::string>()
-                              : std::string(sanitizer) + ":strict_string_checks=0"},
+                              : std::string(sanitizer) + ":strict_string_checks=0:detect_leaks=0"},
          {"LSAN_OPTIONS", "suppressions=" DESKTOP_LSAN_SUPPRESSIONS ":print_suppressions=0"}});
     return std::make_unique<ChildProcess>(argv);
   }
