@@ -121,11 +121,14 @@ void ChildProcess::signal(int number) {
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds wait) {
+  // Looks at least once, so a wait of zero tells whether the process has ended.
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (!status_ && std::chrono::steady_clock::now() < deadline) {
+  while (!status_) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       status_ = status;
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+      break;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -89,11 +89,14 @@ struct DevService {
   bool listening = false;
 };
 
-// An X server of the test's own, on the first free display number.
+// An X server of the test's own, on the first free display number. Left to itself, an X server
+// resets when its last client leaves and drops a client that was connecting just then: xdotool's
+// short connections would then cost the installer its display check now and then, and it would
+// open the terminal window instead (-noreset).
 struct VirtualDisplay {
   VirtualDisplay()
       : server(std::vector<std::string>{findOnPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp",
-                                        "-screen", "0", "1280x800x24"}) {
+                                        "-noreset", "-screen", "0", "1280x800x24"}) {
     if (const auto number = server.readLine(10s)) name = ":" + *number;
   }
   ~VirtualDisplay() {
@@ -126,15 +129,28 @@ class InstallerHostDesktop : public ::testing::Test {
     return runProgram(findOnPath("xdotool"), arguments).out;
   }
 
-  // The window's id, once a window with the installer's title is mapped.
-  std::optional<std::string> waitForWindow() {
-    for (int i = 0; i < 100; ++i) {
-      auto found = xdotool({"search", "--onlyvisible", "--name", kWindowTitle});
-      if (const auto end = found.find('\n'); end != std::string::npos && end > 0) {
-        return found.substr(0, end);
+  // The window's id, once a window with the installer's title is mapped. When none comes, what
+  // xdotool said last and whether the installer still runs are kept for the failure message.
+  std::optional<std::string> waitForWindow(ChildProcess& installer) {
+    testing_support::ProgramResult search;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      search =
+          runProgram(findOnPath("xdotool"), {"search", "--onlyvisible", "--name", kWindowTitle});
+      if (const auto end = search.out.find('\n'); end != std::string::npos && end > 0) {
+        return search.out.substr(0, end);
       }
+      if (installer.waitForExit(0ms)) break;
       std::this_thread::sleep_for(100ms);
     }
+    const auto ended = installer.waitForExit(0ms);
+    if (!ended) installer.signal(SIGTERM);
+    installer.waitForExit(5s);
+    windowFailure_ =
+        "no window titled " + std::string(kWindowTitle) + " on " + display_->name +
+        "; xdotool said: " + search.err + "; the installer " +
+        (ended ? "had ended with status " + std::to_string(*ended) : std::string("still ran")) +
+        ", and wrote on standard error:\n" + installer.errorOutput();
     return std::nullopt;
   }
 
@@ -161,6 +177,7 @@ class InstallerHostDesktop : public ::testing::Test {
 
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ScopedEnvironment> environment_;
+  std::string windowFailure_;
 };
 
 TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresTheItem) {
@@ -168,8 +185,8 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
   DevService service;
   ASSERT_TRUE(service.listening);
   auto installer = startInstaller();
-  const auto window = waitForWindow();
-  ASSERT_TRUE(window.has_value()) << "no window titled " << kWindowTitle;
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
   xdotool({"windowfocus", "--sync", *window});
   // Keys arrive in order: Continue, then the login in the field that has the focus on the pane.
   xdotool({"key", "--delay", "20", "Return"});
@@ -201,8 +218,8 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
 
 TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
   auto installer = startInstaller();
-  const auto window = waitForWindow();
-  ASSERT_TRUE(window.has_value());
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
   xdotool({"windowfocus", "--sync", *window});
   xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Quit is the default
   EXPECT_EQ(installer->exitCode(10s), 1);
@@ -210,8 +227,8 @@ TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
 
 TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
   auto installer = startInstaller();
-  const auto window = waitForWindow();
-  ASSERT_TRUE(window.has_value());
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
   xdotool({"windowfocus", "--sync", *window});
   // On the pane: past the entries and the link to the info button, which opens the notice;
   // Enter closes it, and Escape then asks to quit in the window underneath.
@@ -223,7 +240,7 @@ TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
 
 TEST_F(InstallerHostDesktop, ASignalEndsItCleanly) {
   auto installer = startInstaller();
-  ASSERT_TRUE(waitForWindow().has_value());
+  ASSERT_TRUE(waitForWindow(*installer).has_value()) << windowFailure_;
   installer->signal(SIGTERM);
   const auto status = installer->waitForExit(10s);
   ASSERT_TRUE(status.has_value());
