@@ -156,12 +156,6 @@ class InstallerWindowServiceTest final : public QObject {
   }
   void whileASilentServerHoldsTheExchange() {
     QFETCH(bool, byCtrlQ);
-    // Quarantined: now and then (more often on a loaded machine) the first of these exchanges
-    // ends at once as a failed transport instead of waiting on the silent server, for a reason
-    // not found yet. The wait itself is covered by the window's tests on a stand-in exchange and,
-    // through the real transport, by the transport's and the terminal window's silent-server
-    // tests.
-    QSKIP("quarantined: the exchange sometimes fails at once instead of waiting");
     SilentListener silent(endpointPort());
     QVERIFY2(silent.listening(), "the endpoint's port is taken");
     WindowWithBundle w;
@@ -178,12 +172,19 @@ class InstallerWindowServiceTest final : public QObject {
       w.window.resize(w.window.width() + (turn++ % 2 == 0 ? 30 : -30), w.window.height());
     });
     resizing.start(100);
-    QTimer::singleShot(1000, [&w] {
+    QTimer::singleShot(1000, &w.window, [&w] {
       w.type("zz");
       QTest::keyClick(w.window.windowHandle(), Qt::Key_Escape);
     });
+    // The quit is timed from the same clock as the exchange, on a precise timer: Qt's default for
+    // intervals of seconds is a coarse one, which may fire a few per cent early. Both timers go
+    // with the window, should the exchange end early and the test with it.
+    QElapsedTimer clock;
+    clock.start();
     int paintsBeforeQuit = 0;
-    QTimer::singleShot(3000, [&] {
+    qint64 quitAt = -1;
+    QTimer::singleShot(3000, Qt::PreciseTimer, &w.window, [&] {
+      quitAt = clock.elapsed();
       paintsBeforeQuit = paints.count;
       // Had the exchange ended early, Escape would have asked to quit: fail, rather than wait.
       if (auto* question = QApplication::activeModalWidget()) question->close();
@@ -193,13 +194,11 @@ class InstallerWindowServiceTest final : public QObject {
         w.window.close();
       }
     });
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(w.window.windowHandle(), Qt::Key_Return);
     resizing.stop();
-    QVERIFY2(
-        clock.elapsed() >= 2900,
-        qPrintable("the exchange did not wait on the silent server: " + w.label("status").text()));
+    // Had the exchange ended before the quit, the press would have come back first.
+    QVERIFY2(quitAt >= 2900, qPrintable("the exchange did not wait on the silent server: " +
+                                        w.label("status").text()));
     QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(paintsBeforeQuit >= 10, qPrintable(QString::number(paintsBeforeQuit)));
     QCOMPARE(w.entry("password").text(), QString("wonderland"));
