@@ -196,9 +196,9 @@ TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
   }
 }
 
-// A keychain run that has ended is taken away while the host waits for its next event, not left
-// behind until the next run.
-TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
+// A keychain run that has ended is taken away while the host waits for its next event, however
+// long the input stays silent, not left behind as a zombie until the next line.
+TEST(InstallerHostScript, AnEndedKeychainRunIsReapedWhileTheInputIsSilent) {
   if (!testing_support::PrivateKeychain::available()) {
     GTEST_SKIP() << "gnome-keyring-daemon is not installed";
   }
@@ -212,21 +212,12 @@ TEST(InstallerHostScript, AnEndedKeychainRunIsReapedBeforeTheNextEvent) {
 
   const pid_t host = installer.process().pid();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (testing_support::zombieChildrenOf(host).empty() &&
+  while (!testing_support::childrenOf(host).empty() &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_EQ(testing_support::zombieChildrenOf(host).size(), 1u) << "the write has ended";
-
-  // An event that starts nothing of its own. The session reaps as it goes back to reading, just
-  // after its answer, so the answer may arrive a moment before the reaping.
-  EXPECT_EQ(installer.sendLine("{}")["error"], "\"do\" must name the event");
-  const auto reapedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!testing_support::childrenOf(host).empty() &&
-         std::chrono::steady_clock::now() < reapedBy) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
   EXPECT_EQ(testing_support::childrenOf(host), std::vector<testing_support::ChildState>{});
+  EXPECT_EQ(installer.sendLine("{}")["error"], "\"do\" must name the event");
   installer.process().closeInput();
   EXPECT_EQ(installer.process().exitCode(), 0);
 }

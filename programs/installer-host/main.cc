@@ -15,6 +15,7 @@
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
+#include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
 #include "host/terminal/run_installer_window.h"
 #include "product_version/product_version.h"
@@ -124,7 +125,11 @@ int main(int argc, char** argv) {
     return host::terminal::runInstallerWindow(bundle, workspace);
   }
 
-  host::ScriptSession session(std::cin, std::cout);
+  // The session waits for its next line in short polls, so that the pane takes in a keychain
+  // run that ends while the input is silent.
+  host::WaitingInputBuffer standardInput(STDIN_FILENO);
+  std::istream input(&standardInput);
+  host::ScriptSession session(input, std::cout);
   host::Installer installer(session, session);
   try {
     installer.loadPane(bundle);
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
     std::cerr << "installer-host: " << error.what() << '\n';
     return 1;
   }
+  standardInput.setWhileWaiting([&installer] { installer.hostIsIdle(); });
   session.run(installer);
   return 0;
 }
