@@ -29,6 +29,7 @@
 #include "platform/process_launcher.h"
 #include "testing/fakes/fixed_clock.h"
 #include "testing/fakes/recording_launcher.h"
+#include "testing/qt_test_main.h"
 
 namespace host::desktop {
 namespace {
@@ -632,5 +633,5 @@ class InstallerWindowTest final : public QObject {
 
 }  // namespace host::desktop
 
-QTEST_MAIN(host::desktop::InstallerWindowTest)
+BRELM_QTEST_MAIN(host::desktop::InstallerWindowTest)
 #include "installer_window_test.moc"

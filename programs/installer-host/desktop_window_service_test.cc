@@ -26,6 +26,7 @@
 #include "testing/child_process.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
+#include "testing/qt_test_main.h"
 
 namespace host::desktop {
 namespace {
@@ -262,5 +263,5 @@ class InstallerWindowServiceTest final : public QObject {
 
 }  // namespace host::desktop
 
-QTEST_MAIN(host::desktop::InstallerWindowServiceTest)
+BRELM_QTEST_MAIN(host::desktop::InstallerWindowServiceTest)
 #include "desktop_window_service_test.moc"
