@@ -23,6 +23,9 @@ if(BRELM_BUILD_TESTS)
            COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/arguments_test.sh")
   add_test(NAME scripts_install_deps_test
            COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/install_deps_test.sh")
+  # The tests' own keychain, started again when the keyring ends as it starts.
+  add_test(NAME scripts_private_keychain_test
+           COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/private_keychain_test.sh")
   # The install-time check of keychainToolPath, when the setting has the usual PREFIX/bin form.
   set(_tool_tail "/${CMAKE_INSTALL_BINDIR}/keychain-tool")
   string(LENGTH "${_tool_tail}" _tail_length)
