@@ -2,18 +2,15 @@
 // brelm-dev-service on the build's endpoint and a private keychain, on the offscreen platform.
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -24,6 +21,7 @@
 #include "host/desktop/link_label.h"
 #include "host/desktop/notice_dialog.h"
 #include "testing/child_process.h"
+#include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
 #include "testing/qt_test_main.h"
@@ -32,13 +30,6 @@ namespace host::desktop {
 namespace {
 
 using host::testing::RecordingWorkspace;
-
-int endpointPort() {
-  static const std::regex port("^https://[^/:]+:([0-9]+)/");
-  std::match_results<std::string_view::const_iterator> match;
-  const auto url = build_settings::authEndpointUrl;
-  return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
-}
 
 std::string storedItem() {
   return testing_support::runProgram(std::string(build_settings::keychainToolPath),
@@ -157,7 +148,7 @@ class InstallerWindowServiceTest final : public QObject {
   }
   void whileASilentServerHoldsTheExchange() {
     QFETCH(bool, byCtrlQ);
-    SilentListener silent(endpointPort());
+    SilentListener silent(testing_support::endpointPort());
     QVERIFY2(silent.listening(), "the endpoint's port is taken");
     WindowWithBundle w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
@@ -208,16 +199,8 @@ class InstallerWindowServiceTest final : public QObject {
   }
 
   void aRefusedThenAGrantedAttemptStepByStep() {
-    testing_support::ChildProcess service(std::vector<std::string>{
-        DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
-        DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
-        DEMO_ACCOUNTS_FILE, "--token-multiplier", std::to_string(build_settings::tokenMultiplier)});
-    const auto line = service.readLine();
-    QVERIFY2(line && line->find("listening on") != std::string::npos, "the service did not start");
-    const auto stopService = qScopeGuard([&service] {
-      service.signal(SIGTERM);
-      service.waitForExit();
-    });
+    const testing_support::DevService service;
+    QVERIFY2(service.listening(), service.failure().c_str());
     WindowWithBundle w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     auto* handle = w.window.windowHandle();

@@ -10,12 +10,12 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
+#include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/process_children.h"
 #include "testing/program_run.h"
@@ -24,18 +24,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::DevService;
 using testing_support::findOnPath;
 using testing_support::PrivateKeychain;
 using testing_support::runProgram;
 
 constexpr const char* kWindowTitle = "BRELM Printers Installer";
-
-int endpointPort() {
-  static const std::regex port(R"(^https://[^/:]+:([0-9]+)/)");
-  std::match_results<std::string_view::const_iterator> match;
-  const auto url = build_settings::authEndpointUrl;
-  return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
-}
 
 // Sets (or, with nothing, unsets) environment variables for the programs the test starts, and
 // puts them back as they were.
@@ -69,25 +63,6 @@ const std::initializer_list<std::pair<const char*, std::optional<std::string>>> 
     {"DISPLAY", std::nullopt},
     {"WAYLAND_DISPLAY", std::nullopt},
     {"QT_QPA_PLATFORM", std::nullopt}};
-
-// The stand-in service on the build's endpoint.
-struct DevService {
-  DevService()
-      : process(std::vector<std::string>{
-            DEV_SERVICE_PROGRAM, "--port", std::to_string(endpointPort()), "--cert",
-            DEV_PKI_DIR "/server.pem", "--key", DEV_PKI_DIR "/server.key", "--accounts",
-            DEMO_ACCOUNTS_FILE, "--token-multiplier",
-            std::to_string(build_settings::tokenMultiplier)}) {
-    const auto line = process.readLine();
-    listening = line && line->find("listening on") != std::string::npos;
-  }
-  ~DevService() {
-    process.signal(SIGTERM);
-    process.waitForExit();
-  }
-  ChildProcess process;
-  bool listening = false;
-};
 
 // An X server of the test's own, on the first free display number. Left to itself, an X server
 // resets when its last client leaves and drops a client that was connecting just then: xdotool's
@@ -183,7 +158,7 @@ class InstallerHostDesktop : public ::testing::Test {
 TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresTheItem) {
   PrivateKeychain keychain;
   DevService service;
-  ASSERT_TRUE(service.listening);
+  ASSERT_TRUE(service.listening()) << service.failure();
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;

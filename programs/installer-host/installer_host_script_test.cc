@@ -6,11 +6,11 @@
 #include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
+#include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/process_children.h"
 #include "testing/process_dumpable.h"
@@ -21,26 +21,10 @@ namespace {
 using nlohmann::json;
 using testing_support::ChildProcess;
 
-std::string endpointPort() {
-  static const std::regex port(R"(^https://[^/:]+:([0-9]+)/)");
-  std::match_results<std::string_view::const_iterator> match;
-  const auto url = build_settings::authEndpointUrl;
-  return std::regex_search(url.begin(), url.end(), match, port) ? match[1].str() : "443";
-}
-
 // The stand-in service on the port the pane was built for, stopped when the test ends.
-std::unique_ptr<ChildProcess> startDevService() {
-  auto service = std::make_unique<ChildProcess>(std::vector<std::string>{
-      DEV_SERVICE_PROGRAM, "--port", endpointPort(), "--cert", DEV_PKI_DIR "/server.pem", "--key",
-      DEV_PKI_DIR "/server.key", "--accounts", DEMO_ACCOUNTS_FILE, "--token-multiplier",
-      std::to_string(build_settings::tokenMultiplier)});
-  const auto line = service->readLine();
-  if (!line || line->find("listening on") == std::string::npos) {
-    service->signal(SIGTERM);
-    service->waitForExit();
-    ADD_FAILURE() << "brelm-dev-service did not start on port " << endpointPort()
-                  << " (the build setting testEndpointPort): " << service->errorOutput();
-  }
+std::unique_ptr<testing_support::DevService> startDevService() {
+  auto service = std::make_unique<testing_support::DevService>();
+  if (!service->listening()) ADD_FAILURE() << service->failure();
   return service;
 }
 

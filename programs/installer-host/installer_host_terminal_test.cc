@@ -16,12 +16,15 @@
 #include "programs/installer-host/held_relay.h"
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
+#include "testing/dev_service.h"
 #include "testing/process_children.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
+using testing_support::DevService;
+using testing_support::endpointPort;
 using testing_support::HeldRelay;
 using testing_support::TmuxSession;
 
@@ -29,39 +32,6 @@ constexpr const char* kRefused = "BRELM error: Invalid login or password";
 constexpr const char* kIntroductionText = "Welcome. This installer sets up printing";
 constexpr const char* kSummaryText = "Your BRELM account was verified.";
 constexpr const char* kEmailRefused = "BRELM Login can't be an email.";
-
-int endpointPort() {
-  static const std::regex port(R"(^https://[^/:]+:([0-9]+)/)");
-  std::match_results<std::string_view::const_iterator> match;
-  const auto url = build_settings::authEndpointUrl;
-  return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
-}
-
-// The stand-in service on `port` (0: any free one); its port once it listens.
-struct DevService {
-  explicit DevService(int port)
-      : process(std::vector<std::string>{DEV_SERVICE_PROGRAM, "--port", std::to_string(port),
-                                         "--cert", DEV_PKI_DIR "/server.pem", "--key",
-                                         DEV_PKI_DIR "/server.key", "--accounts",
-                                         DEMO_ACCOUNTS_FILE, "--token-multiplier",
-                                         std::to_string(build_settings::tokenMultiplier)}) {
-    const auto line = process.readLine();
-    static const std::regex listening(R"(listening on https://[^:]+:([0-9]+)/)");
-    std::smatch match;
-    if (!line || !std::regex_search(*line, match, listening)) {
-      ADD_FAILURE() << "brelm-dev-service did not start: " << line.value_or("(nothing)");
-      return;
-    }
-    this->port = std::stoi(match[1].str());
-  }
-  ~DevService() {
-    process.signal(SIGTERM);
-    process.waitForExit();
-  }
-
-  ChildProcess process;
-  int port = 0;
-};
 
 std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
   return std::make_unique<TmuxSession>(
@@ -156,7 +126,8 @@ TEST(InstallerHostTerminal, TheLoginRuleFollowsEachKeystroke) {
 
 TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
   DevService service(0);
-  HeldRelay relay(endpointPort(), service.port);
+  ASSERT_TRUE(service.listening()) << service.failure();
+  HeldRelay relay(endpointPort(), service.port());
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wrong");
@@ -177,7 +148,8 @@ TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
 
 TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
   DevService service(0);
-  HeldRelay relay(endpointPort(), service.port);  // never released: the exchange hangs
+  ASSERT_TRUE(service.listening()) << service.failure();
+  HeldRelay relay(endpointPort(), service.port());  // never released: the exchange hangs
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wrong");
@@ -193,7 +165,8 @@ TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
 
 TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAndCtrlQQuits) {
   DevService service(0);
-  HeldRelay relay(endpointPort(), service.port);  // never released: the server stays silent
+  ASSERT_TRUE(service.listening()) << service.failure();
+  HeldRelay relay(endpointPort(), service.port());  // never released: the server stays silent
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wrong");
@@ -215,6 +188,7 @@ TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAn
 
 TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wrong");
@@ -250,6 +224,7 @@ class ClosingFromTheSummary : public testing::TestWithParam<SummaryExit> {};
 
 TEST_P(ClosingFromTheSummary, ExitsZero) {
   DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wonderland");
@@ -353,6 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
   DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   window->press({"Enter"});
@@ -366,6 +342,7 @@ TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
 // stay behind as a zombie meanwhile.
 TEST(InstallerHostTerminal, AnEndedKeychainRunIsReapedWhileTheWindowWaits) {
   DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wonderland");
@@ -384,6 +361,7 @@ TEST(InstallerHostTerminal, AnEndedKeychainRunIsReapedWhileTheWindowWaits) {
 
 TEST(InstallerHostTerminal, UnicodeEntriesWorkUnderANonUtf8Locale) {
   DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
   TmuxSession::Options options;
   options.environment = {"LC_ALL=C", "LANG=C"};
   auto window = openWindow(options);
