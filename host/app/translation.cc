@@ -1,0 +1,7 @@
+#include "host/app/translation.h"
+
+namespace host {
+
+const char* translated(const char* english) { return english; }
+
+}  // namespace host
