@@ -33,5 +33,10 @@ int main(int argc, char** argv) {
                 product_version::version.data());
     return std::fflush(stdout) == 0 ? kSuccess : kFailure;
   }
-  return execute(invocation);
+  const auto bounds = timeBoundsFromEnvironment();
+  if (const auto* wrong = std::get_if<std::string>(&bounds)) {
+    std::fprintf(stderr, "keychain-tool: %s\n", wrong->c_str());
+    return kUsage;
+  }
+  return execute(invocation, std::get<TimeBounds>(bounds));
 }
