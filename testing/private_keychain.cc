@@ -1,10 +1,13 @@
 #include "testing/private_keychain.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "testing/program_run.h"
 
@@ -30,10 +33,34 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-bool PrivateKeychain::available() { return !findOnPath("gnome-keyring-daemon").empty(); }
+std::string keychainName(Keychain keychain) {
+  switch (keychain) {
+    case Keychain::gnomeKeyring:
+      return "gnome-keyring";
+    case Keychain::kwallet:
+      return "kwallet";
+    case Keychain::keepassxc:
+      return "keepassxc";
+  }
+  return "?";
+}
 
-PrivateKeychain::PrivateKeychain() {
-  const auto started = runProgram(PRIVATE_KEYCHAIN_SCRIPT, {"start"});
+bool PrivateKeychain::available(Keychain keychain) {
+  switch (keychain) {
+    case Keychain::gnomeKeyring:
+      return !findOnPath("gnome-keyring-daemon").empty();
+    case Keychain::kwallet:
+      return !findOnPath("kwalletd5").empty() && !findOnPath("openssl").empty();
+    case Keychain::keepassxc:
+      return !findOnPath("keepassxc").empty() && !findOnPath("keepassxc-cli").empty();
+  }
+  return false;
+}
+
+PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks) {
+  std::vector<std::string> arguments = {"start", "--keychain", keychainName(keychain)};
+  if (asks) arguments.push_back("--asks");
+  const auto started = runProgram(PRIVATE_KEYCHAIN_SCRIPT, arguments);
   if (started.exitStatus != 0) {
     throw std::runtime_error("the private keychain did not start: " + started.err);
   }
@@ -64,8 +91,25 @@ PrivateKeychain::~PrivateKeychain() {
 void PrivateKeychain::lockDefaultCollection() const {
   const std::string collection = trimmed(askSecretService(
       {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
-  askSecretService({"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
-                    "array:objpath:" + collection});
+  const std::string reply =
+      askSecretService({"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                        "array:objpath:" + collection});
+  // Some keychains lock only once the prompt they answer with is carried out; it asks nothing.
+  const auto prompt = reply.find("/org/freedesktop/secrets/prompt/");
+  if (prompt != std::string::npos) {
+    const auto end = reply.find_first_of(" \n", prompt);
+    askSecretService(
+        {reply.substr(prompt, end - prompt), "org.freedesktop.Secret.Prompt.Prompt", "string:"});
+  }
+  // Carried out in the background by some: waited for, five seconds at most.
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string locked =
+        askSecretService({collection, "org.freedesktop.DBus.Properties.Get",
+                          "string:org.freedesktop.Secret.Collection", "string:Locked"});
+    if (locked.find("true") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error("the keychain's default collection stays unlocked");
 }
 
 std::string PrivateKeychain::keyringLog() const {

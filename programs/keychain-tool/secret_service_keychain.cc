@@ -228,8 +228,9 @@ void SecretServiceKeychain::connect() {
     connection->service.reset(static_cast<SecretService*>(secret_service_open_sync(
         questionWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, slot)));
   });
-  if (!connection->service)
-    fail(KeychainFault::unreachable, "the keychain cannot be reached", error);
+  if (!connection->service) {
+    failMaybeBySession(KeychainFault::unreachable, "the keychain cannot be reached", error);
+  }
   watchQuestions(connection->service.get(), &watchdog_);
 
   error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
