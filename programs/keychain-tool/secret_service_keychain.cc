@@ -211,10 +211,20 @@ struct SecretServiceKeychain::Connection {
 };
 
 SecretServiceKeychain::SecretServiceKeychain(TimeBounds bounds) : watchdog_(bounds) {
-  try {
-    connect();
-  } catch (const SessionFault&) {
-    connect();
+  connectOnAFreshSession();
+}
+
+// Such faults come about once in a hundred sessions, and now and then two in a row.
+constexpr int kSessionTries = 3;
+
+void SecretServiceKeychain::connectOnAFreshSession() {
+  for (int tries = 1;; ++tries) {
+    try {
+      connect();
+      return;
+    } catch (const SessionFault& fault) {
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
+    }
   }
 }
 
@@ -304,17 +314,15 @@ void SecretServiceKeychain::addInternetPassword(const InternetPassword& item,
   // A failed write may still leave an item behind, with no password or a wrong one: what was not
   // there before is removed before the write is tried again.
   const auto before = pathsOf(itemsLabelled(watchdog_, connection_->collection.get(), item.label));
-  try {
-    addOnce(item, password);
-  } catch (const SessionFault&) {
-    removeAllBut(item.label, before);
-    connect();
+  for (int tries = 1;; ++tries) {
     try {
       addOnce(item, password);
-    } catch (const SessionFault& again) {
+      return;
+    } catch (const SessionFault& fault) {
       removeAllBut(item.label, before);
-      throw KeychainError(again.fault(), again.what());
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
     }
+    connectOnAFreshSession();
   }
 }
 
@@ -351,11 +359,13 @@ void SecretServiceKeychain::addOnce(const InternetPassword& item, std::string_vi
 
 std::vector<FoundItem> SecretServiceKeychain::findInternetPasswords(const std::string& label,
                                                                     bool withPasswords) {
-  try {
-    return findOnce(label, withPasswords);
-  } catch (const SessionFault&) {
-    connect();
-    return findOnce(label, withPasswords);
+  for (int tries = 1;; ++tries) {
+    try {
+      return findOnce(label, withPasswords);
+    } catch (const SessionFault& fault) {
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
+    }
+    connectOnAFreshSession();
   }
 }
 

@@ -65,6 +65,8 @@ class SecretServiceKeychain {
   struct Connection;
 
   void connect();
+  // connect(), again on a new session when the session may be what failed.
+  void connectOnAFreshSession();
   void unlockCollection();
   void addOnce(const InternetPassword& item, std::string_view password);
   std::vector<FoundItem> findOnce(const std::string& label, bool withPasswords);
