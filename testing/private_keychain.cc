@@ -57,9 +57,10 @@ bool PrivateKeychain::available(Keychain keychain) {
   return false;
 }
 
-PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks) {
+PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks, const std::string& display) {
   std::vector<std::string> arguments = {"start", "--keychain", keychainName(keychain)};
   if (asks) arguments.push_back("--asks");
+  if (!display.empty()) arguments.insert(arguments.end(), {"--display", display});
   const auto started = runProgram(PRIVATE_KEYCHAIN_SCRIPT, arguments);
   if (started.exitStatus != 0) {
     throw std::runtime_error("the private keychain did not start: " + started.err);

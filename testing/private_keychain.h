@@ -24,8 +24,10 @@ class PrivateKeychain {
   // Starts the keychain and points this process's DBUS_SESSION_BUS_ADDRESS at it, so that every
   // program started afterwards uses it. With `asks` (KeePassXC only), the keychain asks before
   // it hands a client an item's password and before it deletes an item; nobody answers, its
-  // windows being drawn off screen. Throws std::runtime_error when it does not start.
-  explicit PrivateKeychain(Keychain keychain = Keychain::gnomeKeyring, bool asks = false);
+  // windows being drawn off screen, unless `display` names an X display (":5") to draw them on.
+  // Throws std::runtime_error when it does not start.
+  explicit PrivateKeychain(Keychain keychain = Keychain::gnomeKeyring, bool asks = false,
+                           const std::string& display = {});
   // Stops it and puts the variable back as it was.
   ~PrivateKeychain();
   PrivateKeychain(const PrivateKeychain&) = delete;

@@ -2,12 +2,14 @@
 // Keyring, KWallet, KeePassXC), each headless on a private bus, checked through secret-tool.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "testing/child_process.h"
 #include "testing/keychain_tool_arguments.h"
@@ -250,6 +252,93 @@ TEST_F(KeychainThatAsks, UnansweredDeleteIsATimeOutAndKeepsTheItem) {
   EXPECT_EQ(deleted.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
   const auto found = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel});
   EXPECT_EQ(found.exitStatus, 0) << found.err;
+}
+
+// An X server of the test's own, on the first free display number, where KeePassXC's questions
+// are shown and answered with xdotool.
+struct VirtualDisplay {
+  VirtualDisplay()
+      : server(std::vector<std::string>{findOnPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp",
+                                        "-noreset", "-screen", "0", "1280x800x24"}) {
+    if (const auto number = server.readLine(std::chrono::seconds(10))) name = ":" + *number;
+  }
+  ~VirtualDisplay() {
+    server.signal(SIGTERM);
+    server.waitForExit();
+  }
+  ChildProcess server;
+  std::string name;
+};
+
+// KeePassXC asking before it hands out a password or deletes an item, its questions answered as a
+// person would, with a key.
+class AnsweredQuestions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeychain::available(Keychain::keepassxc)) GTEST_SKIP() << "keepassxc is missing";
+    if (findOnPath("Xvfb").empty() || findOnPath("xdotool").empty()) {
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (packages xvfb, xdotool)";
+    }
+    display_.emplace();
+    ASSERT_FALSE(display_->name.empty()) << "Xvfb did not start";
+    keychain_.emplace(Keychain::keepassxc, true, display_->name);
+    const auto added =
+        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+  }
+
+  // Presses `key` in the question whose title holds `title`, once it shows (30 s at most: the
+  // keychain is slow to draw on a busy machine).
+  bool answer(const std::string& title, const std::string& key) {
+    const std::string xdotool = findOnPath("xdotool");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto found = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, xdotool, "search",
+                                                     "--onlyvisible", "--name", title});
+      if (found.exitStatus == 0 && !found.out.empty()) {
+        const std::string window = found.out.substr(0, found.out.find('\n'));
+        return runProgram("/usr/bin/env",
+                          {"DISPLAY=" + display_->name, xdotool, "key", "--window", window, key})
+                   .exitStatus == 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  std::optional<VirtualDisplay> display_;
+  std::optional<PrivateKeychain> keychain_;
+};
+
+// The keychain reports a cancelled removal as done; the tool looks again and says otherwise.
+TEST_F(AnsweredQuestions, CancelledDeleteIsExitStatus12AndTheItemStays) {
+  ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel});
+  deleting.closeInput();
+  ASSERT_TRUE(answer("Delete entry", "Escape")) << "no delete confirmation was shown";
+  EXPECT_EQ(deleting.exitCode(std::chrono::seconds(30)), 12);
+  EXPECT_EQ(deleting.errorOutput(),
+            "keychain-tool: the keychain kept 1 of the 1 items: the removal was refused or "
+            "dismissed\n");
+  EXPECT_EQ(runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel}).exitStatus, 0);
+}
+
+TEST_F(AnsweredQuestions, GuardedReadDeniedIsExitStatus11) {
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"});
+  reading.closeInput();
+  ASSERT_TRUE(answer("Access Request", "Escape")) << "no access question was shown";
+  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), std::nullopt);
+  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 11);
+  EXPECT_EQ(reading.errorOutput(),
+            "keychain-tool: an item is locked: the access was refused, or no question can be "
+            "asked\n");
+}
+
+TEST_F(AnsweredQuestions, GuardedReadAllowedGivesThePassword) {
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"});
+  reading.closeInput();
+  ASSERT_TRUE(answer("Access Request", "Return")) << "no access question was shown";
+  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
+  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
 }
 
 // libsecret's key exchange now and then fails with KWallet (a public key a byte short); each
