@@ -113,6 +113,19 @@ void PrivateKeychain::lockDefaultCollection() const {
   throw std::runtime_error("the keychain's default collection stays unlocked");
 }
 
+bool PrivateKeychain::stillRuns() const {
+  std::ifstream pidFile(folder_ + "/keyring.pid");
+  std::string pid;
+  if (!(pidFile >> pid)) return false;
+  // The third field of a process's stat is its state; a zombie has ended.
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto afterName = line.rfind(')');
+  return afterName != std::string::npos && line.size() > afterName + 2 &&
+         line[afterName + 2] != 'Z';
+}
+
 std::string PrivateKeychain::keyringLog() const {
   std::ifstream log(folder_ + "/keyring.log", std::ios::binary);
   return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};

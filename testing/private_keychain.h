@@ -38,6 +38,10 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
+  // Whether the keychain's program still runs: KeePassXC now and then ends on its own while it
+  // creates an item.
+  bool stillRuns() const;
+
   // What the keychain's program has written to its log so far (warnings, such as a prompt it
   // could not show).
   std::string keyringLog() const;

@@ -74,6 +74,15 @@ class EveryKeychain : public ::testing::TestWithParam<KeychainCase> {
     keychain_.emplace(GetParam().keychain);
   }
 
+  void TearDown() override {
+    if (keychain_ && !keychain_->stillRuns()) {
+      ADD_FAILURE() << keychainName(GetParam().keychain)
+                    << " ended on its own during the test: the failures above come from it "
+                       "(KeePassXC 2.7.4 now and then ends while it creates an item, for "
+                       "secret-tool too)";
+    }
+  }
+
   static ProgramResult tool(const Arguments& arguments, std::string_view input = {}) {
     return runProgram(KEYCHAIN_TOOL, arguments, input);
   }
