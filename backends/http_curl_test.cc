@@ -278,16 +278,21 @@ TEST_F(CurlTransport, RefusesACertificateForAnotherName) {
   EXPECT_EQ(transport.send(post("https://localhost:" + port + "/")), "");  // the name it has
 }
 
-// Browsers read a server's names from its subject alternative names alone; so does the transport.
+// Browsers read a server's names from its subject alternative names alone; so does the transport,
+// and libcurl reads the common name when none of them names a host.
 TEST_F(CurlTransport, RefusesACertificateWithItsNameOnlyInTheCommonName) {
-  for (const std::string name : {"localhost", "127.0.0.1"}) {
-    const HttpsTestServer server({name}, CertificateFlaw::nameOnlyInCommonName);
-    CurlHttpTransport transport(
-        {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
-    EXPECT_EQ(transport.send(post("https://" + name + ":" + std::to_string(server.port()) + "/")),
-              std::nullopt)
-        << name;
-    EXPECT_THAT(server.requests(), IsEmpty()) << name;
+  for (const auto flaw :
+       {CertificateFlaw::nameOnlyInCommonName, CertificateFlaw::altNamesWithoutHost}) {
+    for (const std::string name : {"localhost", "127.0.0.1"}) {
+      const HttpsTestServer server({name}, flaw);
+      CurlHttpTransport transport(
+          {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+      const std::string url = "https://" + name + ":" + std::to_string(server.port()) + "/";
+      EXPECT_EQ(transport.send(post(url)), std::nullopt) << name;
+      EXPECT_THAT(server.requests(), IsEmpty()) << name;
+      // libcurl left to itself takes the certificate: the name is there, in the common name.
+      EXPECT_EQ(testing_support::plainLibcurlExchange(url, server.caPem()), CURLE_OK) << name;
+    }
   }
 }
 
