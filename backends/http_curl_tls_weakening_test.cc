@@ -6,10 +6,10 @@
 // Each row proves its own premise before it tests the transport: libcurl left to the
 // configuration completes the handshake exactly when the configuration lets the choice through,
 // and libcurl at TLS 1.2 and security level 2 (the floor alone) exactly when the floor does. The
-// transport must then complete it exactly when both do; a weakening it misses fails its row.
+// verification exchange on the transport must then complete it exactly when both do, and else end
+// in "Unexcepted error: Code 1" without a request; a weakening it misses fails its row.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,7 +17,6 @@
 #include <fstream>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "testing/child_process.h"
 #include "testing/libcurl_exchange.h"
@@ -33,72 +32,54 @@ using testing_support::LoopbackPeer;
 using testing_support::PeerTls;
 using Version = PeerTls::Version;
 
+// Which of the two lets the peer's choice through.
+enum class Takes {
+  configurationOnly,  // a configuration that weakens: the transport must refuse
+  floorOnly,          // a configuration stricter than the floor: the transport must keep it
+  both,               // nothing weak: the transport must reach the server
+};
+
 struct Weakening {
   const char* name;
+  Takes takes;
   // The lines of the configuration's defaults for every TLS context of the process.
   const char* configuration;
   PeerTls peer;
-  bool configurationTakesIt;
-  bool floorTakesIt;
 };
 
 void PrintTo(const Weakening& row, std::ostream* out) { *out << row.name; }
 
 constexpr char kOldProtocols[] = "MinProtocol = TLSv1\nCipherString = DEFAULT:@SECLEVEL=0\n";
 constexpr char kLevelZero[] = "CipherString = DEFAULT:@SECLEVEL=0\n";
+constexpr auto kTls12 = Version::tls1_2;
 
+// clang-format off
 const Weakening kWeakenings[] = {
-    // Configurations that open what the floor keeps shut.
-    {"Tls10",
-     kOldProtocols,
-     {.lowest = Version::tls1_0, .highest = Version::tls1_0, .securityLevel = 0},
-     true,
-     false},
-    {"Tls11",
-     kOldProtocols,
-     {.lowest = Version::tls1_1, .highest = Version::tls1_1, .securityLevel = 0},
-     true,
-     false},
-    {"NullCipher",
-     "CipherString = ALL:eNULL:@SECLEVEL=0\n",
-     {.highest = Version::tls1_2, .securityLevel = 0, .cipherList = "eNULL"},
-     true,
-     false},
-    {"AnonymousCipher",
-     "CipherString = ALL:aNULL:@SECLEVEL=0\n",
-     {.highest = Version::tls1_2, .securityLevel = 0, .cipherList = "aNULL"},
-     true,
-     false},
-    {"Sha1SignedCertificate",
-     kLevelZero,
-     {.securityLevel = 0, .certificate = CertificateFlaw::signedWithSha1},
-     true,
-     false},
-    {"Rsa1024Key",
-     kLevelZero,
-     {.securityLevel = 0, .certificate = CertificateFlaw::smallRsaKey},
-     true,
-     false},
-    {"Sha1HandshakeSignature",
-     kLevelZero,
-     {.highest = Version::tls1_2, .securityLevel = 0, .signatureAlgorithms = "ECDSA+SHA1"},
-     true,
-     false},
-    // Configurations stricter than the floor, which the transport keeps.
-    {"ConfigurationsTls13Minimum",
-     "MinProtocol = TLSv1.3\n",
-     {.highest = Version::tls1_2},
-     false,
-     true},
+    {"Tls10", Takes::configurationOnly, kOldProtocols,
+     {.lowest = Version::tls1_0, .highest = Version::tls1_0, .securityLevel = 0}},
+    {"Tls11", Takes::configurationOnly, kOldProtocols,
+     {.lowest = Version::tls1_1, .highest = Version::tls1_1, .securityLevel = 0}},
+    {"NullCipher", Takes::configurationOnly, "CipherString = ALL:eNULL:@SECLEVEL=0\n",
+     {.highest = kTls12, .securityLevel = 0, .cipherList = "eNULL"}},
+    {"AnonymousCipher", Takes::configurationOnly, "CipherString = ALL:aNULL:@SECLEVEL=0\n",
+     {.highest = kTls12, .securityLevel = 0, .cipherList = "aNULL"}},
+    {"Sha1SignedCertificate", Takes::configurationOnly, kLevelZero,
+     {.securityLevel = 0, .certificate = CertificateFlaw::signedWithSha1}},
+    {"Rsa1024Key", Takes::configurationOnly, kLevelZero,
+     {.securityLevel = 0, .certificate = CertificateFlaw::smallRsaKey}},
+    {"Sha1HandshakeSignature", Takes::configurationOnly, kLevelZero,
+     {.highest = kTls12, .securityLevel = 0, .signatureAlgorithms = "ECDSA+SHA1"}},
+    {"Curve192Bits", Takes::configurationOnly,
+     "CipherString = DEFAULT:@SECLEVEL=0\nGroups = P-192:P-256\n",
+     {.highest = kTls12, .securityLevel = 0, .groups = "P-192"}},
+    {"ConfigurationsTls13Minimum", Takes::floorOnly, "MinProtocol = TLSv1.3\n",
+     {.highest = kTls12}},
     // Level 4 asks 192-bit keys; the peer's P-256 key has 128 bits.
-    {"ConfigurationsSecurityLevel4", "CipherString = DEFAULT:@SECLEVEL=4\n", {}, false, true},
-    // Under the weakest configuration, a server that needs no weakening is still reached.
-    {"NothingWeakAsked",
-     "MinProtocol = TLSv1\nCipherString = ALL:eNULL:aNULL:@SECLEVEL=0\n",
-     {},
-     true,
-     true},
+    {"ConfigurationsSecurityLevel4", Takes::floorOnly, "CipherString = DEFAULT:@SECLEVEL=4\n", {}},
+    {"NothingWeakUnderTheWeakestConfiguration", Takes::both,
+     "MinProtocol = TLSv1\nCipherString = ALL:eNULL:aNULL:@SECLEVEL=0\n", {}},
 };
+// clang-format on
 
 class CurlTransportTlsFloor : public ::testing::TestWithParam<Weakening> {
  protected:
@@ -120,16 +101,16 @@ class CurlTransportTlsFloor : public ::testing::TestWithParam<Weakening> {
     std::ofstream(folder_ / name) << text;
   }
 
-  // Whether the probe completed a handshake with the peer, which serves one connection a run.
-  bool handshakeOf(const char* mode, const LoopbackPeer& peer, int* exitCode = nullptr) {
+  // Whether the probe completed a handshake with the peer, which serves one connection a run;
+  // the line it printed in `printed`.
+  bool handshakeOf(const char* mode, const LoopbackPeer& peer, std::string* printed = nullptr) {
     const int before = peer.handshakes();
     ChildProcess probe(
         {TLS_PROBE_PATH, mode, peer.url("/drivers/auth"), (folder_ / "ca.pem").string()},
         {"OPENSSL_CONF=" + (folder_ / "openssl.cnf").string()});
-    const int code = probe.exitCode(30s);
-    EXPECT_NE(code, -1) << mode << ": the probe did not end";
+    if (printed != nullptr) *printed = probe.readLine(30s).value_or("(nothing)");
+    EXPECT_NE(probe.exitCode(30s), -1) << mode << ": the probe did not end";
     EXPECT_EQ(probe.errorOutput(), "") << mode;
-    if (exitCode != nullptr) *exitCode = code;
     EXPECT_TRUE(peer.waitUntilServed(++served_, 10s)) << mode << ": the probe never connected";
     return peer.handshakes() > before;
   }
@@ -149,15 +130,16 @@ TEST_P(CurlTransportTlsFloor, TakesTheServerOnlyWhenBothTheConfigurationAndTheFl
   const LoopbackPeer peer(row.peer, testing_support::grantingAndCounting(requests));
   write("ca.pem", peer.caPem());
 
-  ASSERT_EQ(handshakeOf("libcurl", peer), row.configurationTakesIt)
+  ASSERT_EQ(handshakeOf("libcurl", peer), row.takes != Takes::floorOnly)
       << "the configuration is not in force, or the peer is not what the row says";
-  ASSERT_EQ(handshakeOf("floor", peer), row.floorTakesIt) << "the peer is not what the row says";
+  ASSERT_EQ(handshakeOf("floor", peer), row.takes != Takes::configurationOnly)
+      << "the peer is not what the row says";
 
-  const bool expected = row.configurationTakesIt && row.floorTakesIt;
+  const bool expected = row.takes == Takes::both;
   const int before = requests;
-  int exitCode = -1;
-  EXPECT_EQ(handshakeOf("transport", peer, &exitCode), expected);
-  EXPECT_EQ(exitCode, expected ? 0 : 1);
+  std::string statusLine;
+  EXPECT_EQ(handshakeOf("exchange", peer, &statusLine), expected);
+  EXPECT_EQ(statusLine, expected ? "" : "Unexcepted error: Code 1");
   EXPECT_EQ(requests - before, expected ? 1 : 0) << "the request, password included, was sent";
 }
 

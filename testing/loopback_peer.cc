@@ -99,6 +99,9 @@ void choose(SSL_CTX* context, const PeerTls& tls) {
       SSL_CTX_set1_sigalgs_list(context, tls.signatureAlgorithms.c_str()) != 1) {
     throw std::runtime_error("loopback peer: unknown signatures " + tls.signatureAlgorithms);
   }
+  if (!tls.groups.empty() && SSL_CTX_set1_groups_list(context, tls.groups.c_str()) != 1) {
+    throw std::runtime_error("loopback peer: unknown groups " + tls.groups);
+  }
 }
 
 // The announced body length in a header block; 0 when there is none or it cannot be read.

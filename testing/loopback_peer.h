@@ -26,6 +26,8 @@ struct PeerTls {
   std::string cipherList{};
   // The signature schemes it signs the handshake with ("ECDSA+SHA1"); empty: OpenSSL's default.
   std::string signatureAlgorithms{};
+  // The groups of its key exchange ("P-192"); empty: OpenSSL's default.
+  std::string groups{};
   CertificateFlaw certificate = CertificateFlaw::none;
 };
 

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "backends/http_curl.h"
+#include "testing/fakes/fixed_clock.h"
 #include "testing/libcurl_exchange.h"
+#include "verification/exchange.h"
 
 namespace {
 
@@ -18,11 +20,12 @@ constexpr char kUsage[] =
     "Usage: tls-probe MODE URL CA-FILE\n"
     "\n"
     "Sends one request to URL, trusting the certificates of CA-FILE alone, and exits with 0 when\n"
-    "a reply came, 1 when none did, 2 on bad usage. MODE is one of:\n"
-    "  libcurl    libcurl left to its defaults and OpenSSL's configuration\n"
-    "  floor      libcurl at TLS 1.2 and OpenSSL's security level 2 at least, set as its own\n"
-    "             options in place of the configuration's\n"
-    "  transport  the installer's HTTP transport (a POST)\n";
+    "a reply came (a grant, for the exchange), 1 when none did, 2 on bad usage. MODE is one of:\n"
+    "  libcurl    a GET on libcurl left to its defaults and OpenSSL's configuration\n"
+    "  floor      the same at TLS 1.2 and OpenSSL's security level 2 at least, set as libcurl's\n"
+    "             own options in place of the configuration's\n"
+    "  exchange   the verification exchange on the installer's HTTP transport; prints the\n"
+    "             status line's text (empty for a grant)\n";
 
 int usageError(const char* why) {
   std::fprintf(stderr, "tls-probe: %s\n%s", why, kUsage);
@@ -53,11 +56,15 @@ int main(int argc, char** argv) {
                ? 0
                : 1;
   }
-  if (mode == "transport") {
+  if (mode == "exchange") {
     using namespace std::chrono_literals;
     backends::CurlHttpTransport transport(
         {.caPem = caPem, .connectTimeout = 5s, .stallTimeout = 5s, .totalTimeout = 10s});
-    return transport.send({"POST", url, {}, R"({"password":"secret"})"}) ? 0 : 1;
+    const fakes::FixedClock clock;
+    const verification::VerificationVerdict verdict =
+        verification::verifyLogin({transport, clock, 7919}, url, "alice", "secret");
+    std::printf("%s\n", verdict.statusText.c_str());
+    return verdict.outcome == verification::VerifyOutcome::granted ? 0 : 1;
   }
   return usageError("unknown mode");
 }
