@@ -31,6 +31,7 @@ TurkishEightBitLocale::TurkishEightBitLocale() {
       runProgram(localedef, {"-i", "tr_TR", "-f", "ISO-8859-9", folder_ + "/" + kName});
   setenv("LOCPATH", folder_.c_str(), 1);
   if ((made.exitStatus != 0 && made.exitStatus != 1) || std::setlocale(LC_ALL, kName) == nullptr) {
+    unsetenv("LOCPATH");
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("making the locale " + std::string(kName) + " failed: " + made.err);
   }
@@ -38,6 +39,7 @@ TurkishEightBitLocale::TurkishEightBitLocale() {
   if (strncasecmp("pr\xDDnters", "printers", 8) != 0 ||
       strncasecmp("PRINTERS", "printers", 8) == 0) {
     std::setlocale(LC_ALL, "C");
+    unsetenv("LOCPATH");
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("the locale " + std::string(kName) + " does not fold as Turkish does");
   }
