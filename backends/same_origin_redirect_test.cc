@@ -53,17 +53,8 @@ TEST(SameOrigin, IsNoneForAHostThatIsNotAscii) {
 
 // The C library folds case by the locale; under Turkish ISO-8859-9 it takes a capital I with a
 // dot (0xDD) for "i" and a dotless i (0xFD) for "I", but not "I" for "i".
-class SameOriginUnderAnEightBitLocale : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { locale_ = new testing_support::TurkishEightBitLocale; }
-  static void TearDownTestSuite() {
-    delete locale_;
-    locale_ = nullptr;
-  }
-  static inline testing_support::TurkishEightBitLocale* locale_ = nullptr;
-};
-
-TEST_F(SameOriginUnderAnEightBitLocale, FoldsCaseInAsciiAlone) {
+TEST(SameOrigin, FoldsCaseInAsciiAloneUnderAnEightBitLocale) {
+  const testing_support::TurkishEightBitLocale turkish;
   struct Case {
     const char* url;
     const char* other;

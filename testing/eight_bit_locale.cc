@@ -1,7 +1,6 @@
 #include "testing/eight_bit_locale.h"
 
-#include <strings.h>
-
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +34,9 @@ TurkishEightBitLocale::TurkishEightBitLocale() {
     std::filesystem::remove_all(folder_);
     throw std::runtime_error("making the locale " + std::string(kName) + " failed: " + made.err);
   }
-  // The folding that the code under test must not follow.
-  if (strncasecmp("pr\xDDnters", "printers", 8) != 0 ||
-      strncasecmp("PRINTERS", "printers", 8) == 0) {
+  // The folding that the code under test must not follow. (AddressSanitizer's strncasecmp folds
+  // ASCII alone, whatever the locale: the fault it stands for does not show in that build.)
+  if (std::tolower(0xDD) != 'i' || std::tolower('I') != 0xFD) {
     std::setlocale(LC_ALL, "C");
     unsetenv("LOCPATH");
     std::filesystem::remove_all(folder_);
