@@ -1,5 +1,7 @@
 #include "testing/private_keychain.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -111,6 +113,14 @@ void PrivateKeychain::lockDefaultCollection() const {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   throw std::runtime_error("the keychain's default collection stays unlocked");
+}
+
+void PrivateKeychain::killKeychain() const {
+  std::ifstream pidFile(folder_ + "/keyring.pid");
+  pid_t pid = 0;
+  if (!(pidFile >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0) {
+    throw std::runtime_error("the keychain's program cannot be killed");
+  }
 }
 
 bool PrivateKeychain::stillRuns() const {

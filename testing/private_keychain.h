@@ -38,6 +38,9 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
+  // Kills the keychain's program (SIGKILL), as a keychain that crashes.
+  void killKeychain() const;
+
   // Whether the keychain's program still runs: KeePassXC now and then ends on its own while it
   // creates an item.
   bool stillRuns() const;

@@ -21,8 +21,16 @@ namespace keychain_tool {
 
 enum class Wait { call, answer };
 
-// What the tool says when that wait ran out.
-std::string timedOutMessage(Wait wait, const TimeBounds& bounds);
+// Why a call was cancelled.
+enum class Interruption {
+  callRanOut,
+  answerRanOut,
+  // The keychain left the bus while the tool waited for its answer; nothing would ever come.
+  keychainLeft,
+};
+
+// What the tool says about it.
+std::string interruptionMessage(Interruption interruption, const TimeBounds& bounds);
 
 class CallWatchdog {
  public:
@@ -33,8 +41,13 @@ class CallWatchdog {
 
   // Starts one call, one at a time: the returned cancellable is the call's until end().
   GCancellable* begin();
-  // Which wait ran out during the call, if one did.
-  std::optional<Wait> end();
+  // Why the call was cancelled, if it was.
+  std::optional<Interruption> end();
+
+  // While the keychain has a question out, checks now and then that `owner` (its unique name on
+  // `bus`) is still there. A keychain that ends then sends no answer, and the bus reports no
+  // error for a signal that never comes.
+  void watchOwner(GDBusConnection* bus, const std::string& owner);
 
   // The keychain has put a question to the user, and has had it answered (or dismissed).
   void questionAsked();
@@ -45,6 +58,9 @@ class CallWatchdog {
  private:
   void watch();
   void restartClock(Wait wait);
+  void interrupt(Interruption why, std::unique_lock<std::mutex>& lock);
+  // Asks the bus, without holding the lock; true when it cannot tell.
+  bool ownerIsThere(std::unique_lock<std::mutex>& lock);
 
   const TimeBounds bounds_;
   std::mutex mutex_;
@@ -52,7 +68,9 @@ class CallWatchdog {
   GCancellable* cancellable_ = nullptr;
   Wait waiting_ = Wait::call;
   std::chrono::steady_clock::time_point deadline_;
-  std::optional<Wait> ranOut_;
+  std::optional<Interruption> interrupted_;
+  GDBusConnection* bus_ = nullptr;
+  std::string owner_;
   // Counts begin() and end(), to tell whether the cancelled call has returned.
   unsigned calls_ = 0;
   bool stopping_ = false;

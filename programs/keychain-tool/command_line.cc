@@ -148,10 +148,10 @@ milliseconds.
 
 Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or environment, or nothing
 on standard input; 10 the keychain cannot be reached (no session bus, or no Secret Service on
-it); 11 the keychain or the item stays locked (the question was dismissed, or none can be
-asked); 12 the keychain refused to write, remove or read the item, or kept items it was asked
-to remove; 13 a call to the keychain, or the wait for the answer to its question, ran out of
-time; 1 another failure.
+it, or it left the bus before it answered); 11 the keychain or the item stays locked (the
+question was dismissed, or none can be asked); 12 the keychain refused to write, remove or read
+the item, or kept items it was asked to remove; 13 a call to the keychain, or the wait for the
+answer to its question, ran out of time; 1 another failure.
 )";
 }
 

@@ -11,7 +11,7 @@ enum ExitStatus : int {
   kFailure = 1,
   // A wrong command line or environment, or no password at all on standard input.
   kUsage = 2,
-  // No session bus, or no Secret Service on it.
+  // No session bus, or no Secret Service on it, or the service left the bus before it answered.
   kUnreachable = 10,
   // The keychain stays locked: its unlock question was dismissed, or none can be asked.
   kLocked = 11,

@@ -7,7 +7,7 @@
 namespace keychain_tool {
 
 enum class KeychainFault {
-  // No session bus, or no Secret Service on it.
+  // No session bus, or no Secret Service on it, or the service left the bus before it answered.
   unreachable,
   // The collection or the item stays locked: the question was dismissed, or none can be asked.
   locked,

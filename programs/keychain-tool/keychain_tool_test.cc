@@ -336,6 +336,27 @@ INSTANTIATE_TEST_SUITE_P(HowTheUnlockFails, LockedKeychain,
                                            UnlockCase{"TheUserRefuses", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A keychain that ends while its question is out never answers, and the bus reports nothing: the
+// tool must notice, not wait for the answer's bound.
+TEST_F(KeychainToolTest, KeychainThatEndsWhileItAsksIsExitStatus10) {
+  add("alice", "secret-before-lock");
+  keychain_->lockDefaultCollection();
+  ChildProcess prompter({REFUSING_PROMPTER, "--silent"});
+  ASSERT_EQ(prompter.readLine(), "ready");
+
+  ChildProcess writing(
+      {KEYCHAIN_TOOL, "add-internet-password", "-a", "bob", "-l", kLabel, "-s", kServer, "-w"},
+      {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=600000"});
+  writing.writeInput("secret-while-locked\n");
+  writing.closeInput();
+  ASSERT_EQ(prompter.readLine(std::chrono::seconds(10)), "asked password");
+  keychain_->killKeychain();
+  EXPECT_EQ(writing.exitCode(std::chrono::seconds(20)), 10);
+  EXPECT_EQ(writing.errorOutput(),
+            "keychain-tool: the keychain left the session bus before it answered\n");
+  prompter.signal(SIGTERM);
+}
+
 TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus10) {
   const std::string busAddress = keychain_->busAddress();
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);

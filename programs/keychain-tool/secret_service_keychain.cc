@@ -125,8 +125,10 @@ ErrorPtr bounded(CallWatchdog& watchdog, const std::function<void(GCancellable*,
   GError* error = nullptr;
   call(watchdog.begin(), &error);
   ErrorPtr owned(error);
-  if (const auto ranOut = watchdog.end()) {
-    throw KeychainError(KeychainFault::timedOut, timedOutMessage(*ranOut, watchdog.bounds()));
+  if (const auto interrupted = watchdog.end()) {
+    throw KeychainError(*interrupted == Interruption::keychainLeft ? KeychainFault::unreachable
+                                                                   : KeychainFault::timedOut,
+                        interruptionMessage(*interrupted, watchdog.bounds()));
   }
   return owned;
 }
@@ -242,6 +244,12 @@ void SecretServiceKeychain::connect() {
     failMaybeBySession(KeychainFault::unreachable, "the keychain cannot be reached", error);
   }
   watchQuestions(connection->service.get(), &watchdog_);
+  if (std::unique_ptr<gchar, GFree> owner(
+          g_dbus_proxy_get_name_owner(G_DBUS_PROXY(connection->service.get())));
+      owner) {
+    watchdog_.watchOwner(g_dbus_proxy_get_connection(G_DBUS_PROXY(connection->service.get())),
+                         owner.get());
+  }
 
   error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
     connection->collection.reset(
