@@ -81,7 +81,7 @@ bool mayBeTheSessions(const ErrorPtr& error) {
   }
 }
 
-// A failure that a new session may not meet; tried once more on one.
+// A failure that a new session may not meet: the operation is tried again on one.
 class SessionFault : public KeychainError {
  public:
   using KeychainError::KeychainError;
