@@ -1,15 +1,20 @@
 #include "host/desktop/pane_view_widgets.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QValidator>
 #include <algorithm>
 #include <set>
 
-#include "host/desktop/link_label.h"
+#include "host/app/translation.h"
+#include "host/desktop/accessibility.h"
+#include "host/desktop/drawn_icons.h"
 #include "host/desktop/qt_text.h"
+#include "host/desktop/shown_secret_guard.h"
 
 namespace host::desktop {
 namespace {
@@ -71,6 +76,9 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                               Qt::ImhNoAutoUppercase);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
+    markSecret(*edit);
+    addShowPasswordToggle(*edit);
+    secureEntry_ = edit;
   }
   edit->setText(fromUtf8(field.stringValue()));
   // textEdited comes once for each edit of the user's (a key, a deletion, a paste, a cut, an
@@ -85,23 +93,50 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     if (text != edit->text()) edit->setText(text);
     hooks_.programChanged();
   });
-  bound_.push_back({&field, edit});
+  bound_.push_back({&field, edit, edit});
+}
+
+void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
+  const auto colour = entry.palette().color(QPalette::Text);
+  showPassword_ =
+      new QAction(eye(colour, false), QString::fromUtf8(host::translated("Show password")), &entry);
+  showPassword_->setCheckable(true);
+  entry.addAction(showPassword_, QLineEdit::TrailingPosition);
+  new ShownSecretGuard(entry);
+  QObject::connect(showPassword_, &QAction::toggled, &entry, [this, &entry, colour](bool shown) {
+    // Shown, the guard holds back what password mode does, and the accessible interface gives
+    // no text in either mode.
+    entry.setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    showPassword_->setIcon(eye(colour, shown));
+    showPassword_->setText(QString::fromUtf8(shown ? host::translated("Hide password")
+                                                   : host::translated("Show password")));
+  });
 }
 
 void PaneViewWidgets::bindLabel(TextField& field) {
   auto* label = new LinkLabel;
   label->setWordWrap(true);
   label->setText(outsideText(field.stringValue()));
-  const bool statusLine = field.stringValue().empty();
+  const bool statusLine = field.stringValue().empty() && statusLine_ == nullptr;
+  QWidget* placed = label;
   if (statusLine) {
     label->setAccessibleName(QStringLiteral("Status"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing() * 2);
+    placed = new QWidget;
+    auto* row = new QHBoxLayout(placed);
+    row->setContentsMargins(0, 0, 0, 0);
+    statusMark_ = new StatusMark(placed);
+    row->addWidget(statusMark_, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    statusLine_ = label;
   }
   field.setDisplayObserver([this, label, statusLine](const Control& control) {
     const auto text = outsideText(asField(control).stringValue());
     if (text != label->text()) {
       label->setText(text);
       if (statusLine) {
+        showStatusState();
         // Screen readers hear of the change through the status line's description.
         label->setAccessibleDescription(text);
         QAccessibleEvent changed(label, QAccessible::DescriptionChanged);
@@ -110,7 +145,21 @@ void PaneViewWidgets::bindLabel(TextField& field) {
     }
     hooks_.programChanged();
   });
-  bound_.push_back({&field, label});
+  bound_.push_back({&field, label, placed});
+}
+
+void PaneViewWidgets::setWaiting(bool waiting) {
+  waiting_ = waiting;
+  showStatusState();
+}
+
+void PaneViewWidgets::showStatusState() {
+  if (statusLine_ == nullptr) return;
+  const bool empty = statusLine_->text().isEmpty();
+  statusMark_->setState(empty      ? StatusMark::State::none
+                        : waiting_ ? StatusMark::State::busy
+                                   : StatusMark::State::error);
+  statusLine_->setErrorLook(!empty && !waiting_);
 }
 
 void PaneViewWidgets::bindButton(Button& button) {
@@ -127,7 +176,7 @@ void PaneViewWidgets::bindButton(Button& button) {
     button.performClick();
     hooks_.userActed();
   });
-  bound_.push_back({&button, widget});
+  bound_.push_back({&button, widget, widget});
 }
 
 void PaneViewWidgets::nameEntriesByTheirCaptions() {
@@ -170,7 +219,7 @@ void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
     const int span = std::max(1, int(end - first));
     const int rowSpan = std::max(1, frame.height);
     const bool button = qobject_cast<QPushButton*>(bound.widget) != nullptr;
-    grid->addWidget(bound.widget, frame.y, column, rowSpan, span,
+    grid->addWidget(bound.placed, frame.y, column, rowSpan, span,
                     button ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
     for (int row = frame.y; row < frame.y + rowSpan; ++row) usedRows.insert(row);
     if (qobject_cast<QLineEdit*>(bound.widget) != nullptr) grid->setColumnStretch(column, 1);
