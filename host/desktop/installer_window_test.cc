@@ -712,7 +712,10 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(int(mark->state()), int(StatusMark::State::none));
 
     w.fill("alice", "x");
-    w.transport.reply = kRefused;
+    // Two lines at the window's width: the line keeps room for them.
+    w.transport.reply =
+        "{\"message\":\"Invalid login or password. Check both, then try again, or open the "
+        "help page below.\"}";
     int markWhileWaiting = -1;
     bool buttonsDisabledWhileWaiting = false;
     w.transport.onSend = [&] {
@@ -732,6 +735,7 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<StatusMark*>(mark))
                  ->text(QAccessible::Name),
              QString("Error"));
+    QTRY_VERIFY(status.height() > status.fontMetrics().height());
     const QColor error = status.palette().color(QPalette::WindowText);
     QVERIFY2(error != plain, qPrintable(error.name()));
     QVERIFY2(error.red() > error.green() + 60 && error.red() > error.blue() + 60,
