@@ -19,12 +19,6 @@
 namespace host::desktop {
 namespace {
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "The account was verified. Press Close to close the installer, or Go Back to change the "
-    "account.";
 constexpr const char* kContinue = "&Continue";
 constexpr std::chrono::milliseconds kIdleInterval{200};
 // Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
@@ -74,7 +68,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   headerRow->addWidget(stepTitle_, 1);
 
   content_ = new QStackedWidget(this);
-  content_->addWidget(stepText(kIntroductionText, content_));
+  content_->addWidget(stepText(Installer::kIntroductionText, content_));
   auto* panePage = new QWidget(content_);
   auto* paneColumn = new QVBoxLayout(panePage);
   paneColumn->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +96,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   paneColumn->addWidget(unopenedAddress_);
   paneColumn->addStretch(1);
   content_->addWidget(panePage);
-  content_->addWidget(stepText(kSummaryText, content_));
+  content_->addWidget(stepText(Installer::kSummaryText, content_));
 
   cancelButton_ = new QPushButton(hostText("Cancel"), this);
   backButton_ = new QPushButton(hostText("&Go Back"), this);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "host/app/key_table.h"
 #include "host/app/recording_workspace.h"
 #include "host/app/view_loader.h"
 #include "host/desktop/desktop_workspace.h"
@@ -919,6 +920,129 @@ class InstallerWindowTest final : public QObject {
       QCOMPARE(w.window->unopenedAddress().text(),
                QString::fromUtf8(build_settings::helpPageUrl.data(),
                                  qsizetype(build_settings::helpPageUrl.size())));
+    }
+  }
+
+  // Every key of the table that --help and the README give, pressed in this window.
+  void everyKeyOfTheTableDoesWhatItSays() {
+    for (const auto& row : keyTable()) {
+      const QString keys = QString::fromUtf8(row.keys);
+      const auto press = [](WindowUnderTest& w, const QString& name) {
+        const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+        QVERIFY2(sequence.count() == 1, qPrintable(name));
+        const auto combination = sequence[0];
+        QTest::keyClick(w.handle(), combination.key(), combination.keyboardModifiers());
+      };
+      const auto first = keys.split(", ").front();
+      switch (row.effect) {
+        case KeyEffect::nextControl: {
+          const auto names = keys.split(", ");
+          QCOMPARE(names.size(), 2);
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
+          press(w, names[0]);
+          QCOMPARE(QApplication::focusWidget(), &w.entry("password"));
+          press(w, names[1]);
+          QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
+          break;
+        }
+        case KeyEffect::enter: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);
+          QCOMPARE(w.installer.step(), InstallerStep::pane);
+          w.type("alice");
+          press(w, first);  // Continue is not live yet: the next field
+          QCOMPARE(QApplication::focusWidget(), &w.entry("password"));
+          w.type("x");
+          press(w, first);
+          QCOMPARE(w.installer.step(), InstallerStep::summary);
+          break;
+        }
+        case KeyEffect::space: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          w.label("needHelp").setFocus();
+          press(w, first);
+          QCOMPARE(workspace_->opened.size(), 1u);
+          workspace_->opened.clear();
+          break;
+        }
+        case KeyEffect::continueButton: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);
+          // A button's letter clicks it as a short animation, a moment later.
+          QTRY_COMPARE(w.installer.step(), InstallerStep::pane);
+          break;
+        }
+        case KeyEffect::backButton: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          press(w, first);
+          QTRY_COMPARE(w.installer.step(), InstallerStep::introduction);
+          break;
+        }
+        case KeyEffect::closeButton: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);  // before the summary: nothing
+          QTest::qWait(300);
+          QCOMPARE(w.installer.step(), InstallerStep::introduction);
+          QVERIFY(!w.endStatus);
+          w.enterPane();
+          w.fill("alice", "x");
+          w.key(Qt::Key_Return);
+          QCOMPARE(w.installer.step(), InstallerStep::summary);
+          w.window->backButton().setFocus();  // the focus anywhere but on Close
+          press(w, first);
+          QTRY_COMPARE(w.endStatus, std::optional(0));
+          break;
+        }
+        case KeyEffect::escape:
+        case KeyEffect::quit: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          bool asked = false;
+          whenReady([&asked] {
+            auto* dialog = QApplication::activeModalWidget();
+            asked = asked || (dialog != nullptr && dialog->windowTitle() == "Quit the installer?");
+            return asked;
+          });
+          answerDialogWith("Quit");
+          press(w, first);
+          QVERIFY2(asked, qPrintable(first));
+          QCOMPARE(w.endStatus, std::optional(1));
+          if (row.effect == KeyEffect::quit) {
+            // While the pane waits for the service: at once, asking nothing.
+            WindowUnderTest waiting(*workspace_);
+            waiting.enterPane();
+            waiting.fill("alice", "x");
+            waiting.transport.holdFor = std::chrono::seconds(30);
+            waiting.transport.onSend = [&] {
+              QTimer::singleShot(300, [&] { press(waiting, first); });
+            };
+            waiting.key(Qt::Key_Return);
+            QCOMPARE(waiting.endStatus, std::optional(1));
+            QVERIFY(waiting.transport.gaveUp);
+          }
+          break;
+        }
+        case KeyEffect::interrupt: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          w.fill("alice", "secret");
+          w.entry("login").setFocus();
+          w.key(Qt::Key_A, Qt::ControlModifier);
+          QGuiApplication::clipboard()->clear();
+          press(w, first);
+          QCOMPARE(QGuiApplication::clipboard()->text(), QString("alice"));
+          w.entry("password").setFocus();
+          w.key(Qt::Key_A, Qt::ControlModifier);
+          press(w, first);
+          QCOMPARE(QGuiApplication::clipboard()->text(), QString("alice"));
+          QVERIFY(!w.endStatus);
+          break;
+        }
+      }
     }
   }
 
