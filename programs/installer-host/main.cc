@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
   }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (!options.script && !options.terminal) {
-    if (const auto display = host::desktop::reachableDisplay()) {
+    std::string unreachable;
+    if (const auto display = host::desktop::reachableDisplay(&unreachable)) {
       std::string why;
       if (const auto status = installer_host::runDesktopWindow(
               besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE), bundle, *display, why)) {
@@ -118,8 +119,7 @@ int main(int argc, char** argv) {
       std::cerr << "installer-host: the graphical window cannot be loaded: " << why << '\n';
       if (options.desktop) return 1;
     } else if (options.desktop) {
-      std::cerr << "installer-host: no display can be reached (DISPLAY or WAYLAND_DISPLAY) "
-                   "for the graphical window\n";
+      std::cerr << "installer-host: " << unreachable << " for the graphical window\n";
       return 1;
     }
   }
