@@ -19,7 +19,7 @@ StatusMark::StatusMark(QWidget* parent) : QWidget(parent) {
 
 void StatusMark::fixSize() {
   const int line = fontMetrics().height();
-  setFixedSize(line * 3, line);
+  setFixedSize(line * 2, line);
   busy_->setGeometry(rect());
 }
 
@@ -36,7 +36,7 @@ void StatusMark::paintEvent(QPaintEvent*) {
   if (state_ != State::error) return;
   QPainter painter(this);
   const int side = height();
-  errorMark(palette()).paint(&painter, QRect(width() - side, 0, side, side));
+  errorMark(palette()).paint(&painter, QRect(width() - side - side / 4, 0, side, side));
 }
 
 void StatusMark::changeEvent(QEvent* event) {

@@ -9,7 +9,7 @@ namespace host::desktop {
 namespace {
 
 // Room for about this many characters of a title on one line.
-constexpr int kColumnCharacters = 22;
+constexpr int kColumnCharacters = 30;
 
 }  // namespace
 
@@ -23,6 +23,7 @@ StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent),
     auto* mark = new QLabel(this);
     mark->setTextFormat(Qt::PlainText);
     mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    mark->setFixedWidth(mark->fontMetrics().height());  // whichever mark it shows
     mark->setAccessibleName(QString());
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
