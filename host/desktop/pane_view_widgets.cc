@@ -68,6 +68,8 @@ PaneViewWidgets::~PaneViewWidgets() {
 
 void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   auto* edit = new QLineEdit;
+  // Before anything that would have Qt make its interface for screen readers, which it keeps.
+  if (secure) markSecret(*edit);
   edit->setValidator(new NoNulValidator(edit));
   if (secure) {
     // No characters shown; Qt then offers no copy, cut or drag of the text, and gives
@@ -76,7 +78,6 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                               Qt::ImhNoAutoUppercase);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
-    markSecret(*edit);
     addShowPasswordToggle(*edit);
     secureEntry_ = edit;
   }
@@ -115,9 +116,11 @@ void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
 
 void PaneViewWidgets::bindLabel(TextField& field) {
   auto* label = new LinkLabel;
+  const bool statusLine = field.stringValue().empty() && statusLine_ == nullptr;
+  // Before anything that would have Qt make its interface for screen readers, which it keeps.
+  if (statusLine) markStatusLine(*label);
   label->setWordWrap(true);
   label->setText(outsideText(field.stringValue()));
-  const bool statusLine = field.stringValue().empty() && statusLine_ == nullptr;
   QWidget* placed = label;
   if (statusLine) {
     label->setAccessibleName(QStringLiteral("Status"));
@@ -134,13 +137,14 @@ void PaneViewWidgets::bindLabel(TextField& field) {
   field.setDisplayObserver([this, label, statusLine](const Control& control) {
     const auto text = outsideText(asField(control).stringValue());
     if (text != label->text()) {
+      const auto before = label->text();
       label->setText(text);
       if (statusLine) {
         showStatusState();
-        // Screen readers hear of the change through the status line's description.
+        // Screen readers hear of the change as text replaced; the description says the same
+        // to those that read it.
+        announceStatusChange(*label, before);
         label->setAccessibleDescription(text);
-        QAccessibleEvent changed(label, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
       }
     }
     hooks_.programChanged();

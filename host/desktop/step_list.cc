@@ -4,6 +4,7 @@
 #include <QGridLayout>
 
 #include "host/app/translation.h"
+#include "host/desktop/accessibility.h"
 
 namespace host::desktop {
 namespace {
@@ -21,10 +22,10 @@ StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent),
   auto* grid = new QGridLayout(this);
   for (qsizetype i = 0; i < titles_.size(); ++i) {
     auto* mark = new QLabel(this);
+    markDecoration(*mark);  // the descriptions say the same
     mark->setTextFormat(Qt::PlainText);
     mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mark->setFixedWidth(mark->fontMetrics().height());  // whichever mark it shows
-    mark->setAccessibleName(QString());
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
