@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -425,6 +426,11 @@ class InstallerWindowTest final : public QObject {
     auto* status = QAccessible::queryAccessibleInterface(&w.label("status"));
     QCOMPARE(status->text(QAccessible::Name), QString("Status"));
     QCOMPARE(status->text(QAccessible::Description), QString("BRELM Login can't be an email."));
+    // Its text as text, which changes reach screen readers by (on Xvfb: the accessibility test).
+    auto* text = status->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(0, text->characterCount()), QString("BRELM Login can't be an email."));
+    QCOMPARE(status->role(), QAccessible::StaticText);
   }
 
   void outsideTextIsPlainAndWraps() {
