@@ -828,6 +828,9 @@ class InstallerWindowTest final : public QObject {
       return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
     };
     QCOMPARE(buttonName(), QString("Show password"));
+    // Qt's offscreen platform tells no Caps Lock state: no warning (on X11: the accessibility
+    // test).
+    QVERIFY(!w.window->paneWidgets().capsLockWarning()->isVisible());
     for (const bool shown : {false, true}) {
       if (shown) button->click();
       QCOMPARE(password.echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);

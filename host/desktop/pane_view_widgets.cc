@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 
 #include "host/app/translation.h"
 #include "host/desktop/accessibility.h"
+#include "host/desktop/caps_lock.h"
 #include "host/desktop/drawn_icons.h"
 #include "host/desktop/qt_text.h"
 #include "host/desktop/shown_secret_guard.h"
@@ -31,6 +33,36 @@ class NoNulValidator final : public QValidator {
     position -= int(before);
     return Acceptable;
   }
+};
+
+// Shows the warning while the entry has the focus and Caps Lock is on: asked as the entry takes
+// the focus and after each key it gets (Caps Lock's own among them).
+class CapsLockWatch final : public QObject {
+ public:
+  CapsLockWatch(QLineEdit& entry, QLabel& warning) : QObject(&entry), warning_(warning) {
+    entry.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::WindowActivate:
+        warning_.setVisible(static_cast<QWidget*>(watched)->hasFocus() && capsLockOn() == true);
+        break;
+      case QEvent::FocusOut:
+        warning_.hide();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QLabel& warning_;
 };
 
 bool isInformationButton(const Button& button) { return button.title() == "i"; }
@@ -94,7 +126,18 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     if (text != edit->text()) edit->setText(text);
     hooks_.programChanged();
   });
+  if (secure) addCapsLockWarning(*edit);
   bound_.push_back({&field, edit, edit});
+}
+
+void PaneViewWidgets::addCapsLockWarning(QLineEdit& entry) {
+  capsLockWarning_ = new QLabel(QString::fromUtf8(host::translated("Caps Lock is on")));
+  capsLockWarning_->setTextFormat(Qt::PlainText);
+  auto policy = capsLockWarning_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  capsLockWarning_->setSizePolicy(policy);
+  capsLockWarning_->hide();
+  new CapsLockWatch(entry, *capsLockWarning_);
 }
 
 void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
@@ -227,6 +270,18 @@ void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
                     button ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
     for (int row = frame.y; row < frame.y + rowSpan; ++row) usedRows.insert(row);
     if (qobject_cast<QLineEdit*>(bound.widget) != nullptr) grid->setColumnStretch(column, 1);
+  }
+  // The Caps Lock warning on the row under the secure entry, when the description leaves it free.
+  for (const auto& bound : bound_) {
+    if (bound.widget != secureEntry_ || capsLockWarning_ == nullptr) continue;
+    const auto& frame = bound.control->frame();
+    const int below = frame.y + std::max(1, frame.height);
+    if (usedRows.contains(below)) continue;
+    const auto first = std::lower_bound(columns.begin(), columns.end(), frame.x);
+    const auto end = std::lower_bound(first, columns.end(), frame.x + frame.width);
+    grid->addWidget(capsLockWarning_, below, int(first - columns.begin()), 1,
+                    std::max(1, int(end - first)));
+    usedRows.insert(below);
   }
   // A row of the description with nothing on it stays as a gap of half a line.
   const int gap = container.fontMetrics().height() / 2;

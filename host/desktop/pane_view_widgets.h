@@ -7,7 +7,9 @@
 // accessible name; a label that starts empty is the status line, named "Status", with its mark
 // before it (busy while the installer waits on the pane, the error mark on what the line says
 // otherwise) and room kept for two lines of it, so that the view never jumps as it fills. The
-// secure entry has a toggle that shows its text, off at the start.
+// secure entry has a toggle that shows its text, off at the start, and on the free row under it
+// a warning while Caps Lock is on and it has the focus, where the platform tells Caps Lock's
+// state (its room kept, so that nothing moves as it shows).
 //
 // The frames' columns and rows, in character cells, become the grid's: controls that start at
 // the same column line up, whatever the font, and the fields take the width the window gives.
@@ -50,6 +52,7 @@ class PaneViewWidgets {
   // The secure entry, and its show-password toggle; nothing when the view has none.
   QLineEdit* secureEntry() const { return secureEntry_; }
   QAction* showPassword() const { return showPassword_; }
+  const QLabel* capsLockWarning() const { return capsLockWarning_; }
 
   // While the installer waits on the pane what the status line says is its progress; otherwise
   // a refusal or an error.
@@ -69,12 +72,14 @@ class PaneViewWidgets {
   void nameEntriesByTheirCaptions();
   void layOut(QWidget& container, int viewWidth);
   void addShowPasswordToggle(QLineEdit& entry);
+  void addCapsLockWarning(QLineEdit& entry);
   void showStatusState();
 
   Hooks hooks_;
   std::vector<Bound> bound_;
   QLineEdit* secureEntry_ = nullptr;
   QAction* showPassword_ = nullptr;
+  QLabel* capsLockWarning_ = nullptr;
   LinkLabel* statusLine_ = nullptr;
   StatusMark* statusMark_ = nullptr;
   bool waiting_ = false;

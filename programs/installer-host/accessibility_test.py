@@ -216,4 +216,18 @@ if toggle is not None:
 check(eventually(lambda: named(app, "Hide password") is not None), "the password is shown")
 check(password is not None and not has_text(password), "shown, the password gives no text")
 
+# Caps Lock, as X11 tells it: a warning under the password while it is on.
+def caps_warning_showing():
+    warning = named(app, "Caps Lock is on")
+    return warning is not None and warning.getState().contains(pyatspi.STATE_SHOWING)
+
+
+if password is not None:
+    password.queryComponent().grabFocus()
+check(eventually(lambda: not caps_warning_showing(), 5), "no Caps Lock warning while it is off")
+subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+check(eventually(caps_warning_showing), "the Caps Lock warning once it is on")
+subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+check(eventually(lambda: not caps_warning_showing()), "no Caps Lock warning once it is off again")
+
 end(1 if failures else 0)
