@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/fallback_workspace.h"
 #include "host/app/translation.h"
 #include "host/desktop/accessibility.h"
 #include "host/desktop/drawn_icons.h"
@@ -84,8 +85,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   unopenedNotice_ = new QLabel(panePage);
   unopenedNotice_->setTextFormat(Qt::PlainText);
   unopenedNotice_->setWordWrap(true);
-  unopenedNotice_->setText(
-      hostText("No application on this computer could open the help page. Its address:"));
+  // What the terminal window's notice says.
+  unopenedNotice_->setText(hostText(FallbackWorkspace::kMessageText) + QStringLiteral(". ") +
+                           hostText(FallbackWorkspace::kInformativeText));
   unopenedNotice_->hide();
   paneColumn->addWidget(unopenedNotice_);
   // Never broken: an address cut after "https://" reads as two. The window grows to show it.

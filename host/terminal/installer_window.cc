@@ -41,6 +41,7 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
+  // Not numbered, as the graphical window's are: the window fits 80 columns.
   const std::vector<finalcut::FString> titles = {
       Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
   for (const auto& title : titles) {

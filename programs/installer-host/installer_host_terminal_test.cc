@@ -89,6 +89,7 @@ TEST(InstallerHostTerminal, ShowsTheTitleAndTheStepsWithTheCurrentOneMarked) {
 
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
+  EXPECT_NE(window->screen().find("\u2713 Introduction"), std::string::npos) << "done";
   EXPECT_TRUE(window->waitFor("Need help? Open the printers help page"));
   EXPECT_TRUE(buttonTurns(*window, "Go Back", true));
 }
