@@ -25,10 +25,8 @@ constexpr std::chrono::milliseconds kIdleInterval{200};
 // Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
 constexpr const char* kClose = "C&lose";
 
-QString hostText(const char* english) { return QString::fromUtf8(host::translated(english)); }
-
 QLabel* stepText(const char* text, QWidget* parent) {
-  auto* label = new QLabel(hostText(text), parent);
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -40,12 +38,13 @@ QLabel* stepText(const char* text, QWidget* parent) {
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
   installAccessibleInterfaces();
-  setWindowTitle(hostText(Installer::kInstallerTitle));
+  setWindowTitle(QString::fromUtf8(Installer::kInstallerTitle));
   setWindowIcon(installerIcon());
 
-  stepList_ = new StepList({hostText(Installer::kIntroductionTitle),
-                            outsideText(installer.paneTitle()), hostText(Installer::kSummaryTitle)},
-                           this);
+  stepList_ = new StepList(
+      {QString::fromUtf8(Installer::kIntroductionTitle), outsideText(installer.paneTitle()),
+       QString::fromUtf8(Installer::kSummaryTitle)},
+      this);
 
   // The header band: the installer's icon and the step's title, on the palette's base colour.
   auto* header = new QFrame(this);
@@ -86,8 +85,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   unopenedNotice_->setTextFormat(Qt::PlainText);
   unopenedNotice_->setWordWrap(true);
   // What the terminal window's notice says.
-  unopenedNotice_->setText(hostText(FallbackWorkspace::kMessageText) + QStringLiteral(". ") +
-                           hostText(FallbackWorkspace::kInformativeText));
+  unopenedNotice_->setText(QString::fromUtf8(FallbackWorkspace::kMessageText) +
+                           QStringLiteral(". ") +
+                           QString::fromUtf8(FallbackWorkspace::kInformativeText));
   unopenedNotice_->hide();
   paneColumn->addWidget(unopenedNotice_);
   // Never broken: an address cut after "https://" reads as two. The window grows to show it.
@@ -100,9 +100,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   content_->addWidget(panePage);
   content_->addWidget(stepText(Installer::kSummaryText, content_));
 
-  cancelButton_ = new QPushButton(hostText("Cancel"), this);
-  backButton_ = new QPushButton(hostText("&Go Back"), this);
-  continueButton_ = new QPushButton(hostText(kContinue), this);
+  cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
+  backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
+  continueButton_ = new QPushButton(QString::fromUtf8(kContinue), this);
   cancelButton_->setAutoDefault(true);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
@@ -183,7 +183,7 @@ void InstallerWindow::refresh() {
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
-  continueButton_->setText(hostText(onSummary() ? kClose : kContinue));
+  continueButton_->setText(QString::fromUtf8(onSummary() ? kClose : kContinue));
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
   cancelButton_->setEnabled(true);
   cancelButton_->setVisible(!onSummary());
