@@ -53,9 +53,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   header->setFrameShape(QFrame::StyledPanel);
   auto* headerRow = new QHBoxLayout(header);
   const int line = fontMetrics().height();
-  headerIcon_ = new QLabel(header);
-  headerIcon_->setPixmap(installerIcon().pixmap(QSize(line * 2, line * 2), devicePixelRatioF()));
-  headerIcon_->setFixedSize(line * 2, line * 2);
+  auto* headerIcon = new QLabel(header);
+  headerIcon->setPixmap(installerIcon().pixmap(QSize(line * 2, line * 2), devicePixelRatioF()));
+  headerIcon->setFixedSize(line * 2, line * 2);
   stepTitle_ = new QLabel(header);
   stepTitle_->setTextFormat(Qt::PlainText);
   stepTitle_->setWordWrap(true);
@@ -63,7 +63,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   titleFont.setBold(true);
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   stepTitle_->setFont(titleFont);
-  headerRow->addWidget(headerIcon_);
+  headerRow->addWidget(headerIcon);
   headerRow->addSpacing(line / 2);
   headerRow->addWidget(stepTitle_, 1);
 

@@ -88,7 +88,6 @@ class InstallerWindow final : public QWidget {
   QTimer idle_;
 
   StepList* stepList_ = nullptr;
-  QLabel* headerIcon_ = nullptr;
   QLabel* stepTitle_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QLabel* unopenedNotice_ = nullptr;
