@@ -296,21 +296,33 @@ class AnsweredQuestions : public ::testing::Test {
     ASSERT_EQ(added.exitStatus, 0) << added.err;
   }
 
-  // Presses `key` in the question whose title holds `title`, once it shows (30 s at most: the
-  // keychain is slow to draw on a busy machine).
+  // The first window on the test's display whose title holds `title`, if one shows.
+  std::optional<std::string> windowTitled(const std::string& title) {
+    const auto found =
+        runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"), "search",
+                                    "--onlyvisible", "--name", title});
+    if (found.exitStatus != 0 || found.out.empty()) return std::nullopt;
+    return found.out.substr(0, found.out.find('\n'));
+  }
+
+  // Presses `key` in the question whose title holds `title` until the question has gone: a window
+  // just mapped may not take keys yet. 30 s at most: the keychain is slow to draw on a busy
+  // machine.
   bool answer(const std::string& title, const std::string& key) {
-    const std::string xdotool = findOnPath("xdotool");
+    bool pressed = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-      const auto found = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, xdotool, "search",
-                                                     "--onlyvisible", "--name", title});
-      if (found.exitStatus == 0 && !found.out.empty()) {
-        const std::string window = found.out.substr(0, found.out.find('\n'));
-        return runProgram("/usr/bin/env",
-                          {"DISPLAY=" + display_->name, xdotool, "key", "--window", window, key})
-                   .exitStatus == 0;
+      const auto window = windowTitled(title);
+      if (!window) {
+        if (pressed) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      pressed = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"),
+                                            "key", "--window", *window, key})
+                        .exitStatus == 0 ||
+                pressed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return false;
   }
