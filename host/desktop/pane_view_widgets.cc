@@ -3,11 +3,11 @@
 #include <QAccessible>
 #include <QGridLayout>
 #include <QPushButton>
-#include <QStyle>
 #include <QValidator>
 #include <algorithm>
 #include <set>
 
+#include "host/desktop/information_icon.h"
 #include "host/desktop/link_label.h"
 #include "host/desktop/qt_text.h"
 
@@ -117,7 +117,7 @@ void PaneViewWidgets::bindButton(Button& button) {
   auto* widget = new QPushButton;
   widget->setAutoDefault(true);  // Enter presses it while it has the focus
   if (isInformationButton(button)) {
-    widget->setIcon(widget->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    widget->setIcon(informationIcon(*widget));
     widget->setAccessibleName(QStringLiteral("Information"));
     widget->setToolTip(QStringLiteral("Information"));
   } else {
