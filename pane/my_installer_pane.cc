@@ -99,7 +99,7 @@ void MyInstallerPane::storeLogin(const std::string& login, const std::string& pa
 
 void MyInstallerPane::controlTextDidChange(const host::Notification&) {
   const auto login = brelmLogin();
-  if (login && login->stringValue().find('@') != std::string::npos) {
+  if (login && login->find('@') != std::string::npos) {
     setNextEnabled(false);
     setStatus(kLoginIsEmail);
   } else {
