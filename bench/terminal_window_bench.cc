@@ -1,8 +1,9 @@
 // The installer's window in a terminal, from the start of its process to its first frame, against
 // a minimal program of the same toolkit (bench/terminal_floor_window.cc). Each runs on a
-// pseudo-terminal of 120 x 40 that answers the toolkit's secondary device attributes query as a
-// terminal emulator does and, as most of them, sends nothing for its answerback (ENQ) query; the
-// frame counts as drawn once the text that ends it has been written.
+// pseudo-terminal of 120 x 40 that presents itself as tmux does (its TERM, its answer to the
+// toolkit's secondary device attributes query) and, as tmux and most terminals, sends nothing for
+// the answerback (ENQ) query, which the toolkit waits 150 ms for; the frame counts as drawn once
+// the text that ends it has been written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -39,7 +40,7 @@ double secondsToFrame(const char* program, const char* argument, const char* fra
   const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
   if (pid < 0) return -1;
   if (pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("TERM", "tmux-256color", 1);
     ::execl(program, program, argument, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -96,8 +97,7 @@ BENCHMARK(BM_TerminalFloorFirstFrame)->Apply(bench::asStarts)->Repetitions(kStar
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  return bench::runBenchmarks(
-      argc, argv,
-      {{"terminal window's first frame against the toolkit's floor",
-        "BM_TerminalWindowFirstFrame", "BM_TerminalFloorFirstFrame", 1.1}});
+  return bench::runBenchmarks(argc, argv,
+                              {{"terminal window's first frame against the toolkit's floor",
+                                "BM_TerminalWindowFirstFrame", "BM_TerminalFloorFirstFrame", 1.1}});
 }
