@@ -345,6 +345,13 @@ class InstallerWindowTest final : public QObject {
     }
   }
 
+  // The window's idle turns let the pane load its transport before the first exit check.
+  void theTransportIsPreparedOnceTheWindowIsIdle() {
+    WindowUnderTest w(*workspace_);
+    QTRY_VERIFY_WITH_TIMEOUT(w.transport.prepares > 0, 5000);
+    QCOMPARE(w.transport.sends, 0);
+  }
+
   void everyControlHasAnAccessibleName() {
     WindowUnderTest w(*workspace_);
     w.enterPane();

@@ -2,8 +2,10 @@
 // copy of the built bundle, against brelm-dev-service on that copy's endpoint.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -169,6 +171,33 @@ TEST(InstallerHostScript, LoadsTheTransportAtTheFirstExitCheckAndNoWindowToolkit
     EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libfinal")));
     EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libQt6")));
   }
+}
+
+// A bundle whose transport cannot be loaded: each exchange fails as a transport does, and the host
+// goes on answering.
+TEST(InstallerHostScript, ATransportModuleThatCannotBeLoadedIsCodeOne) {
+  const auto service = startDevService();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("installer-host-script-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const auto bundle = folder / "BrelmPaneTest.bundle";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(PANE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(bundle / "Contents/Linux/libBrelmTransport.so"));
+  {
+    Installer installer({"--plugin", bundle.string()});
+    installer.press("continue");
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto answer = installer.press("continue");
+      EXPECT_EQ(answer["step"], "pane");
+      EXPECT_EQ(answer["status"], "Unexcepted error: Code 1");
+    }
+    installer.process().closeInput();
+    EXPECT_EQ(installer.process().exitCode(), 0);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
