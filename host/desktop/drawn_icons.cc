@@ -62,7 +62,7 @@ void drawInstaller(QPainter& p) {
 
 }  // namespace
 
-QIcon installerIcon() { return QIcon::fromTheme("brelm-printers-installer", drawn(drawInstaller)); }
+QIcon installerIcon() { return drawn(drawInstaller); }
 
 QColor errorColour(const QPalette& palette) {
   const bool darkText = palette.color(QPalette::WindowText).lightness() < 128;
