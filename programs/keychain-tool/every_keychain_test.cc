@@ -280,7 +280,10 @@ struct VirtualDisplay {
 };
 
 // KeePassXC asking before it hands out a password or deletes an item, its questions answered as a
-// person would, with a key.
+// person would, with a key. Drawing on Xvfb while the whole suite runs may hold KeePassXC's calls
+// longer than the tool's usual bound.
+const std::vector<std::string> kPatientCalls = {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS=60000"};
+
 class AnsweredQuestions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -308,10 +311,12 @@ class AnsweredQuestions : public ::testing::Test {
   // Presses `key` in the question whose title holds `title` until the question has gone: a window
   // just mapped may not take keys yet. 30 s at most: the keychain is slow to draw on a busy
   // machine.
-  bool answer(const std::string& title, const std::string& key) {
+  // False as well once `asking` has ended without a question shown.
+  bool answer(const std::string& title, const std::string& key, ChildProcess& asking) {
     bool pressed = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
+      if (!pressed && asking.waitForExit(std::chrono::milliseconds(0))) return false;
       const auto window = windowTitled(title);
       if (!window) {
         if (pressed) return true;
@@ -333,9 +338,10 @@ class AnsweredQuestions : public ::testing::Test {
 
 // The keychain reports a cancelled removal as done; the tool looks again and says otherwise.
 TEST_F(AnsweredQuestions, CancelledDeleteIsExitStatus12AndTheItemStays) {
-  ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel});
+  ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}, kPatientCalls);
   deleting.closeInput();
-  ASSERT_TRUE(answer("Delete entry", "Escape")) << "no delete confirmation was shown";
+  ASSERT_TRUE(answer("Delete entry", "Escape", deleting))
+      << "no delete confirmation was shown: " << deleting.errorOutput();
   EXPECT_EQ(deleting.exitCode(std::chrono::seconds(30)), 12);
   EXPECT_EQ(deleting.errorOutput(),
             "keychain-tool: the keychain kept 1 of the 1 items: the removal was refused or "
@@ -344,9 +350,11 @@ TEST_F(AnsweredQuestions, CancelledDeleteIsExitStatus12AndTheItemStays) {
 }
 
 TEST_F(AnsweredQuestions, GuardedReadDeniedIsExitStatus11) {
-  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"});
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                       kPatientCalls);
   reading.closeInput();
-  ASSERT_TRUE(answer("Access Request", "Escape")) << "no access question was shown";
+  ASSERT_TRUE(answer("Access Request", "Escape", reading))
+      << "no access question was shown: " << reading.errorOutput();
   EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), std::nullopt);
   EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 11);
   EXPECT_EQ(reading.errorOutput(),
@@ -355,9 +363,11 @@ TEST_F(AnsweredQuestions, GuardedReadDeniedIsExitStatus11) {
 }
 
 TEST_F(AnsweredQuestions, GuardedReadAllowedGivesThePassword) {
-  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"});
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                       kPatientCalls);
   reading.closeInput();
-  ASSERT_TRUE(answer("Access Request", "Return")) << "no access question was shown";
+  ASSERT_TRUE(answer("Access Request", "Return", reading))
+      << "no access question was shown: " << reading.errorOutput();
   EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
   EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
 }
