@@ -270,7 +270,7 @@ TEST_F(PaneTest, GrantedExitStartsTheWriteBeforeClearingTheStatusLine) {
 
   ASSERT_EQ(launcher_.runs.size(), 2u);
   EXPECT_EQ(launcher_.runs[1].arguments, writeFor("o'brien \"-q\" jos\xC3\xA9"));
-  EXPECT_EQ(launcher_.runs[1].standardInput, "pass word");
+  EXPECT_EQ(launcher_.runs[1].standardInput, "pass word\n");
   EXPECT_THAT(launcher_.events,
               ElementsAre("start 1", "status 'Loading...'", "wait 1", "start 2", "status ''"));
 }

@@ -30,6 +30,13 @@ class WatchedLauncher final : public platform::ProcessLauncher {
     return ended;
   }
 
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    const auto status = real_.exitStatusWithin(process, timeout);
+    if (status) forget(process);
+    return status;
+  }
+
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
     real_.terminate(process, grace);

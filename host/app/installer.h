@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/app/plugin_loader.h"
 
@@ -48,6 +49,20 @@ class Installer final : public PaneHost {
   // InstallerPane::hostIsIdle): on every turn of its event loop, or before reading each event.
   void hostIsIdle();
 
+  // The last keychain write a granted exit started, as the pane last reported it; nothing when
+  // the pane reported none.
+  const std::optional<CredentialWrite>& credentialWrite() const { return credentialWrite_; }
+  // Called after each of the pane's reports, so that a window shows the summary anew. It may come
+  // inside a press (the grant reports the write's start) as well as while the host is idle.
+  void setCredentialWriteObserver(std::function<void()> observer) {
+    credentialWriteObserver_ = std::move(observer);
+  }
+  // The summary's paragraphs as they stand (see summary_text.h).
+  std::vector<std::string> summaryParagraphs() const;
+  // Deletes the pane, which waits (bounded) for its last keychain run and reports how it ended.
+  // The front ends call it before they work out their exit status.
+  void unloadPane();
+
   View& paneView() const { return *plugin_->view.view; }
   const ViewSize& paneViewSize() const { return plugin_->view.size; }
 
@@ -59,6 +74,7 @@ class Installer final : public PaneHost {
   // default nothing is done and the wait goes on.
   void setWhileBlocked(std::function<bool()> hook) { whileBlocked_ = std::move(hook); }
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
+  void credentialWriteChanged(const CredentialWrite& write) override;
 
  private:
   void enterPane(InstallerSectionDirection direction);
@@ -70,6 +86,8 @@ class Installer final : public PaneHost {
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
+  std::optional<CredentialWrite> credentialWrite_;
+  std::function<void()> credentialWriteObserver_;
 };
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/summary_text.h"
 #include "host/desktop/input_hold.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/qt_text.h"
@@ -18,9 +19,6 @@ namespace {
 constexpr const char* kIntroductionText =
     "Welcome. This installer sets up printing for the organisation's members on this "
     "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "The account was verified. Press Close to close the installer, or Go Back to change the "
-    "account.";
 constexpr const char* kContinue = "&Continue";
 constexpr std::chrono::milliseconds kIdleInterval{200};
 constexpr const char* kClose = "&Close";
@@ -72,7 +70,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   paneColumn->addWidget(unopenedAddress_);
   paneColumn->addStretch(1);
   content_->addWidget(panePage);
-  content_->addWidget(stepText(kSummaryText, content_));
+  // Its text follows the keychain write (see refresh).
+  summaryText_ = stepText("", content_);
+  content_->addWidget(summaryText_);
 
   backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
   continueButton_ = new QPushButton(QString::fromUtf8(kContinue), this);
@@ -99,6 +99,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   connect(quitKey, &QShortcut::activated, this, [this] { askToQuit(); });
 
   installer_.setWhileBlocked([this] { return hold_ == nullptr || hold_->pump(); });
+  // A press shows the Installer's state once it returns; the write ends while the window waits.
+  installer_.setCredentialWriteObserver([this] {
+    if (hold_ == nullptr) refresh();
+  });
   // Not while a press runs: the pane is inside its exit check then, not idle.
   connect(&idle_, &QTimer::timeout, this, [this] {
     if (hold_ == nullptr) installer_.hostIsIdle();
@@ -115,7 +119,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   resize(wanted);
 }
 
-InstallerWindow::~InstallerWindow() { installer_.setWhileBlocked({}); }
+InstallerWindow::~InstallerWindow() {
+  installer_.setCredentialWriteObserver({});
+  installer_.setWhileBlocked({});
+}
 
 void InstallerWindow::chainTabOrder() {
   QWidget* previous = nullptr;
@@ -141,6 +148,9 @@ void InstallerWindow::refresh() {
   stepList_->setCurrent(stepIndex(step));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
+  QStringList summary;
+  for (const auto& paragraph : installer_.summaryParagraphs()) summary << outsideText(paragraph);
+  summaryText_->setText(summary.join(QStringLiteral("\n\n")));
   if (stepChanged) unopenedAddress_->hide();
   paneWidgets_->updateLinks();
   chainTabOrder();  // a label may have become a link

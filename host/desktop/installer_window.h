@@ -11,7 +11,8 @@
 // idle, so that it can take in what ended beside it (a keychain run to reap).
 //
 // Quitting: the window's close button, Ctrl+Q and Escape ask first, except on the summary. The
-// end handler gets the exit status: 0 when closed from the summary, 1 when quit before it.
+// end handler gets the exit status: 0 when closed from the summary (which becomes 3 once the pane
+// has gone, if the keychain write did not store: see summary_text.h), 1 when quit before it.
 #pragma once
 
 #include <QLabel>
@@ -49,6 +50,8 @@ class InstallerWindow final : public QWidget {
   QPushButton& continueButton() const { return *continueButton_; }
   const PaneViewWidgets& paneWidgets() const { return *paneWidgets_; }
   QLabel& unopenedAddress() const { return *unopenedAddress_; }
+  // The summary's text: what became of the keychain write.
+  QLabel& summaryText() const { return *summaryText_; }
   bool ended() const { return ended_; }
 
  protected:
@@ -79,6 +82,7 @@ class InstallerWindow final : public QWidget {
   QLabel* stepTitle_ = nullptr;
   QStackedWidget* content_ = nullptr;
   QLabel* unopenedAddress_ = nullptr;
+  QLabel* summaryText_ = nullptr;
   QPushButton* backButton_ = nullptr;
   QPushButton* continueButton_ = nullptr;
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

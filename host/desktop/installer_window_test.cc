@@ -57,6 +57,10 @@ class HookedLauncher final : public platform::ProcessLauncher {
                          std::chrono::milliseconds timeout) override {
     return recording.waitForExitWithin(process, timeout);
   }
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    return recording.exitStatusWithin(process, timeout);
+  }
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
     recording.terminate(process, grace);

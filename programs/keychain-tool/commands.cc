@@ -69,10 +69,14 @@ ExitStatus run(const Invocation& invocation) {
         report("the password is empty: give it on standard input");
         return kUsage;
       }
+      // The password comes with one line feed after it, so that the empty password is told
+      // from none at all.
+      auto given = password.view();
+      if (given.back() == '\n') given.remove_suffix(1);
       SecretServiceKeychain keychain;
       keychain.addInternetPassword({invocation.label, invocation.account, invocation.kind,
                                     invocation.server, invocation.trustedApps},
-                                   password.view());
+                                   given);
       return kSuccess;
     }
     case Command::findInternetPassword: {

@@ -150,7 +150,8 @@ TEST_F(KeychainToolTest, PasswordIsEveryByteOfStandardInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tool({"delete-internet-password", "-l", kLabel});
-    add("alice", c.password);
+    // Handed over as the pane does: one line feed after the password, which the tool drops.
+    add("alice", c.password + "\n");
 
     const auto secret = tool({"find-internet-password", "-l", kLabel, "-w"});
     ASSERT_EQ(secret.exitStatus, 0) << secret.err;
