@@ -160,14 +160,15 @@ PrintServerItem::Ended PrintServerItem::finishLastRun(std::chrono::milliseconds 
   const auto run = *std::exchange(lastRun_, std::nullopt);
   // A write's bound runs from its start; a removal's from the moment something waits for it.
   const auto deadline = run.kind == Kind::write ? run.started + bound : options_.now() + bound;
-  // Counted as well as timed: a launcher that never waits still ends the wait after the bound's
-  // worth of slices.
+  // Counted as well as timed: a launcher that never waits still ends the wait once its slices
+  // add up to the bound.
   const auto slice = std::max(options_.waitSlice, std::chrono::milliseconds(1));
-  for (auto slices = bound / slice + 1; slices > 0; --slices) {
-    const auto left = deadline - options_.now();
+  auto budget = std::chrono::ceil<std::chrono::milliseconds>(deadline - options_.now());
+  while (budget > budget.zero()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - options_.now());
     if (left <= left.zero()) break;
-    const auto wait = std::min<std::chrono::milliseconds>(
-        slice, std::chrono::ceil<std::chrono::milliseconds>(left));
+    const auto wait = std::min({slice, budget, left});
+    budget -= wait;
     if (const auto status = launcher_.exitStatusWithin(run.process, wait)) {
       ended(run, status);
       return Ended::byItself;
