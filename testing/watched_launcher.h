@@ -2,6 +2,7 @@
 // process, and start another program in place of the one asked for (a slow or missing tool).
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,10 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   }
 
   void waitForExit(const platform::StartedProcess& process) override {
-    real_.waitForExit(process);
+    if (reaped_.count(process.id) != 0) return;
+    // The status is kept for the caller, which learns it later as if it had reaped the run.
+    reaped_[process.id] =
+        real_.exitStatusWithin(process, std::chrono::seconds(60)).value_or(kNoStatus);
     forget(process);
   }
 
@@ -32,6 +36,9 @@ class WatchedLauncher final : public platform::ProcessLauncher {
 
   std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
                                       std::chrono::milliseconds timeout) override {
+    if (const auto reaped = reaped_.find(process.id); reaped != reaped_.end()) {
+      return reaped->second;
+    }
     const auto status = real_.exitStatusWithin(process, timeout);
     if (status) forget(process);
     return status;
@@ -39,6 +46,7 @@ class WatchedLauncher final : public platform::ProcessLauncher {
 
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
+    if (reaped_.count(process.id) != 0) return;  // its id may be another process's by now
     real_.terminate(process, grace);
     forget(process);
   }
@@ -64,6 +72,9 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   backends::PosixSpawnLauncher real_;
   std::optional<platform::StartedProcess> last_;
   std::optional<std::string> replacement_;
+  // The exit status of each run the test waited for itself, or this when it could not tell.
+  static constexpr int kNoStatus = -1;
+  std::map<std::int64_t, int> reaped_;
 };
 
 }  // namespace testing_support
