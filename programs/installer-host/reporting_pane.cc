@@ -1,6 +1,7 @@
 // A pane bundle for the windows' tests of the summary, standing in for the BRELM pane once it
 // has been granted: every exit is granted, the keychain write is reported as running, and the
-// host's idle turns report it ended, half a second later, as the login names it ("stored",
+// host's idle turns (or the pane's deletion) report it ended, half a second later, as the login
+// names it ("stored",
 // "unreachable", "locked", "refused", "missing", "timeout"; anything else is refused). The
 // windows' part is then what they make of each report.
 #include <chrono>
@@ -28,6 +29,10 @@ CredentialWriteState stateNamed(const std::string& name) {
 class ReportingPane final : public host::InstallerPane, public host::TextFieldDelegate {
  public:
   using InstallerPane::InstallerPane;
+  // As the BRELM pane waits for its last keychain run: the end is told before the pane goes.
+  ~ReportingPane() override {
+    if (ending_) paneHost().credentialWriteChanged({*ending_, kServer});
+  }
 
   std::string title() const override { return "Reporting Account"; }
   void didEnterPane(host::InstallerSectionDirection) override { setNextEnabled(true); }
