@@ -60,6 +60,7 @@ class HookedLauncher final : public platform::ProcessLauncher {
   }
   std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
                                       std::chrono::milliseconds timeout) override {
+    if (onWait) onWait();
     return recording.exitStatusWithin(process, timeout);
   }
   void terminate(const platform::StartedProcess& process,
@@ -67,7 +68,20 @@ class HookedLauncher final : public platform::ProcessLauncher {
     recording.terminate(process, grace);
   }
   std::function<void()> onStart;
+  std::function<void()> onWait;  // as the pane waits for a run, or looks at one
   fakes::RecordingLauncher recording;
+};
+
+// Notes that an event posted to it was delivered.
+class MarkerReceiver final : public QObject {
+ public:
+  bool received = false;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) received = true;
+    return QObject::event(event);
+  }
 };
 
 // Counts the paint events a widget gets and notes the texts it painted.
@@ -284,6 +298,37 @@ class InstallerWindowTest final : public QObject {
     w.window.reset();  // as the host ends: the window, then the pane
     w.installer.unloadPane();
     QCOMPARE(exitStatusFromSummary(w.installer.credentialWrite()), exitStatus);
+  }
+
+  // While a granted exit waits for a removal that does not end, the window goes on taking in
+  // what the window system brings: a Ctrl+Q that comes meanwhile ends the installer as a quit
+  // before the summary, and the keychain's order still runs to its end.
+  void aQuitDuringTheKeychainWaitIsTakenThereAndTheRunsGoOn() {
+    WindowUnderTest w(*workspace_);
+    w.launcher.recording.hungRuns = {1};
+    w.enterPane();
+    w.fill("alice", "wonderland");
+    bool posted = false;
+    bool takenInDuringTheWait = false;
+    MarkerReceiver marker;
+    w.launcher.onWait = [&] {
+      if (w.transport.sends == 0) return;
+      if (posted) {
+        takenInDuringTheWait = takenInDuringTheWait || marker.received;
+        return;
+      }
+      posted = true;
+      // Queued as the window system's events are: only taken in while the wait lets Qt run.
+      QCoreApplication::postEvent(w.window.get(),
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+      QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+    };
+    w.key(Qt::Key_Return);
+    QVERIFY(posted);
+    QVERIFY2(takenInDuringTheWait, "Qt ran while the pane waited for the keychain");
+    QCOMPARE(w.endStatus, std::optional(1));
+    QCOMPARE(w.launcher.recording.runs.size(), 3u);  // the removal, once more, then the write
+    QCOMPARE(w.launcher.recording.runs[2].arguments.front(), std::string("add-internet-password"));
   }
 
   void focusStartsOnTheLoginAndTabFollowsTheView() {
