@@ -11,10 +11,9 @@
 
 namespace host {
 
-// Exit statuses of installer-host, the same in every mode.
+// Exit statuses of installer-host that the summary decides, the same in every mode (1 is a quit
+// before the summary, 2 a wrong usage).
 inline constexpr int kExitVerifiedAndStored = 0;
-inline constexpr int kExitAbandoned = 1;
-inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNotStored = 3;
 
 // `write` is the last write a granted exit started, or nothing from a pane that reports none.
@@ -25,12 +24,9 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
 // keeps room for the longest.
 std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress);
 
-// True once the write has ended and the item was not stored; a write still running counts as
-// not stored for the exit status only (see exitStatusFromSummary).
-bool writeFailed(const std::optional<CredentialWrite>& write);
-
 // The status of an installer ended from its summary once the pane, and its last keychain run,
-// have gone: 0 unless the write did not store (or never said it had).
+// have gone: 0 when the write stored or none was reported, 3 when it did not store or never said
+// it ended.
 int exitStatusFromSummary(const std::optional<CredentialWrite>& write);
 
 }  // namespace host
