@@ -188,23 +188,33 @@ TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
 }
 
 // What became of the write, with the real pane and keychain tool: stored in a keychain of the
-// test's own, or not stored when no keychain answers; "stored" and the exit status say the same.
+// test's own; not stored when no keychain answers, or when it is locked and nothing can show its
+// unlock prompt. "stored", the summary and the exit status say the same.
 TEST(InstallerHostScript, TheSummaryAndTheExitStatusSayWhetherTheLoginWasStored) {
   if (!testing_support::PrivateKeychain::available()) {
     GTEST_SKIP() << "gnome-keyring-daemon is not installed";
   }
   const auto service = startDevService();
   const std::string server(build_settings::printServerAddress);
-  for (const bool keychainRuns : {true, false}) {
-    SCOPED_TRACE(keychainRuns ? "a keychain runs" : "no keychain answers");
+  enum class Keychain { runs, unreachable, locked };
+  const std::pair<const char*, Keychain> cases[] = {
+      {"a keychain runs", Keychain::runs},
+      {"no keychain answers", Keychain::unreachable},
+      {"the keychain is locked and no prompt can be shown", Keychain::locked}};
+  for (const auto& [name, state] : cases) {
+    SCOPED_TRACE(name);
+    const bool stores = state == Keychain::runs;
     std::optional<testing_support::PrivateKeychain> keychain;
-    if (keychainRuns) keychain.emplace();
+    if (state != Keychain::unreachable) keychain.emplace();
+    if (state == Keychain::locked) keychain->lockDefaultCollection();
     // A bus nobody listens on: the session has no keychain to reach.
     const char* previous = getenv("DBUS_SESSION_BUS_ADDRESS");
     const std::string kept = previous != nullptr ? previous : "";
-    if (!keychainRuns) setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    if (state == Keychain::unreachable) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    }
     Installer installer;
-    if (!keychainRuns) setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    if (state == Keychain::unreachable) setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
     EXPECT_EQ(installer.press("continue")["stored"], nullptr);
     installer.type("login", "alice");
     installer.type("password", "wonderland");
@@ -212,17 +222,17 @@ TEST(InstallerHostScript, TheSummaryAndTheExitStatusSayWhetherTheLoginWasStored)
     ASSERT_EQ(granted["step"], "summary");
     const auto ended = installer.press("wait");
     EXPECT_EQ(ended["error"], nullptr);
-    EXPECT_EQ(ended["stored"], keychainRuns);
+    EXPECT_EQ(ended["stored"], stores);
     ASSERT_TRUE(ended["summary"].is_array());
     ASSERT_GE(ended["summary"].size(), 3u);
-    EXPECT_EQ(ended["summary"][1], keychainRuns ? "Your login is stored in the keychain for the "
-                                                  "print server " +
-                                                      server + "."
-                                                : "Your login was not stored in the keychain for "
-                                                  "the print server " +
-                                                      server + ".");
+    EXPECT_EQ(ended["summary"][1], stores ? "Your login is stored in the keychain for the print "
+                                            "server " +
+                                                server + "."
+                                          : "Your login was not stored in the keychain for the "
+                                            "print server " +
+                                                server + ".");
     installer.process().closeInput();
-    EXPECT_EQ(installer.process().exitCode(), keychainRuns ? 0 : 3);
+    EXPECT_EQ(installer.process().exitCode(), stores ? 0 : 3);
   }
 }
 
