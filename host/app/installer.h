@@ -26,6 +26,10 @@ class Installer final : public PaneHost {
   static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
   static constexpr const char* kIntroductionTitle = "Introduction";
   static constexpr const char* kSummaryTitle = "Summary";
+  // What the introduction says, the same in both windows (the summary: summary_text.h).
+  static constexpr const char* kIntroductionText =
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.";
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 

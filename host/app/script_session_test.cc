@@ -346,7 +346,8 @@ TEST_F(ScriptSessionTest, TheSummarySaysWhatBecameOfTheKeychainWrite) {
     int exitStatus;
   };
   const std::string verified = "Your BRELM account was verified.";
-  const std::string closing = "Press Close to end the installer, or Go Back to change the account.";
+  const std::string closing =
+      "Press Close to close the installer, or Go Back to change the account.";
   const std::string notStored =
       "Your login was not stored in the keychain for the print server 192.0.2.7.";
   const Case cases[] = {
@@ -415,7 +416,7 @@ TEST_F(ScriptSessionTest, WithoutAReportedWriteTheSummaryIsTheVerifiedAccountAlo
   EXPECT_EQ(answers[2]["stored"], nullptr);
   EXPECT_EQ(answers[2]["summary"],
             json({"Your BRELM account was verified.",
-                  "Press Close to end the installer, or Go Back to change the account."}));
+                  "Press Close to close the installer, or Go Back to change the account."}));
   EXPECT_EQ(exitStatus_, 0);
 
   writeEndsAs_ = CredentialWriteState::refused;

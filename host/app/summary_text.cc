@@ -48,7 +48,7 @@ std::vector<std::string> notStored(CredentialWriteState state) {
 std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write) {
   std::vector<std::string> paragraphs = {translated("Your BRELM account was verified.")};
   const char* closing =
-      translated("Press Close to end the installer, or Go Back to change the account.");
+      translated("Press Close to close the installer, or Go Back to change the account.");
   if (!write) {
     paragraphs.emplace_back(closing);
     return paragraphs;

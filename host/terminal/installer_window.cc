@@ -20,9 +20,6 @@ namespace {
 
 constexpr int kButtonGap = 2;
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
 constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
 
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
@@ -55,6 +52,7 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
+  // Not numbered, as the graphical window's are: the window fits 80 columns.
   const std::vector<finalcut::FString> titles = {
       Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
   for (const auto& title : titles) {
@@ -188,7 +186,7 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(kIntroductionText, l.view.width).size();
+  const auto textLines = wrapWords(Installer::kIntroductionText, l.view.width).size();
   // Room for the longest summary, whichever the write's outcome.
   std::size_t textHeight = textLines;
   std::string address = "255.255.255.255";  // the longest before the pane names its server
@@ -233,7 +231,7 @@ void InstallerWindow::refresh() {
   stepList_.setCurrent(stepIndex(step));
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
-    stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::kIntroductionText, layout_.view.width)));
   } else if (step == InstallerStep::summary) {
     stepText_.setText(joinLines(summaryLines(installer_.summaryParagraphs(), layout_.view.width)));
   }
