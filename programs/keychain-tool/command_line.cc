@@ -124,9 +124,9 @@ delete-internet-password  Removes every internet password labelled LABEL, whatev
                           and server.
 add-internet-password     Adds an internet password labelled LABEL for ACCOUNT on SERVER, of kind
                           KIND, with up to four trusted applications (-T, in order, possibly
-                          empty). -w comes last: the password is every byte of standard input,
-                          and must not be empty. The password is never taken from the command
-                          line.
+                          empty). -w comes last: the password is every byte of standard input
+                          but one final line feed, and standard input must not be empty. The
+                          password is never taken from the command line.
 find-internet-password    Prints the label and the attributes of each internet password labelled
                           LABEL, one "label = LABEL" or "attribute.NAME = VALUE" line each, a
                           blank line between items; with -w only the password of each, as it
