@@ -2,6 +2,9 @@
 // process, and start another program in place of the one asked for (a slow or missing tool).
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,8 +25,15 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   void waitForExit(const platform::StartedProcess& process) override {
     if (reaped_.count(process.id) != 0) return;
     // The status is kept for the caller, which learns it later as if it had reaped the run.
-    reaped_[process.id] =
-        real_.exitStatusWithin(process, std::chrono::seconds(60)).value_or(kNoStatus);
+    // Blocking, as the real launcher's waitForExit: a poll would add its own delay to what the
+    // benchmarks time.
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(static_cast<pid_t>(process.id), &status, 0)) < 0 && errno == EINTR) {
+    }
+    reaped_[process.id] = reaped < 0          ? kNoStatus
+                          : WIFEXITED(status) ? WEXITSTATUS(status)
+                                              : 128 + WTERMSIG(status);
     forget(process);
   }
 
