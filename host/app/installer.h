@@ -80,6 +80,10 @@ class Installer final : public PaneHost {
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
   void credentialWriteChanged(const CredentialWrite& write) override;
 
+  // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
+  void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
+  bool preparesWhenIdle() const override { return preparesWhenIdle_; }
+
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
@@ -92,6 +96,7 @@ class Installer final : public PaneHost {
   bool paneNextEnabled_ = false;
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;
+  bool preparesWhenIdle_ = false;
 };
 
 }  // namespace host

@@ -61,6 +61,12 @@ class PaneHost {
   // it. A host that does not show it need not listen.
   virtual void credentialWriteChanged(const CredentialWrite& write) { (void)write; }
 
+  // Whether the pane may use the host's idle turns (InstallerPane::hostIsIdle) to prepare what
+  // its exit check will need, such as loading its transport: true in the windows, whose user
+  // takes seconds to leave the pane; false in the automation mode, which answers at once and
+  // keeps its start light.
+  virtual bool preparesWhenIdle() const { return false; }
+
  protected:
   ~PaneHost() = default;
 };

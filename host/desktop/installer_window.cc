@@ -139,6 +139,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   installer_.setCredentialWriteObserver([this] {
     if (hold_ == nullptr) refresh();
   });
+  installer_.setPreparesWhenIdle(true);
   // Not while a press runs: the pane is inside its exit check then, not idle.
   connect(&idle_, &QTimer::timeout, this, [this] {
     if (hold_ == nullptr) installer_.hostIsIdle();

@@ -32,6 +32,7 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   void credentialWriteChanged(const host::CredentialWrite& write) override {
     writes.push_back(write);
   }
+  bool preparesWhenIdle() const override { return prepares; }
 
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
 
@@ -42,6 +43,7 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   bool whileBlockedAnswer = true;
   std::vector<std::string> logLines;
   std::vector<host::CredentialWrite> writes;
+  bool prepares = false;  // as the automation mode does
 };
 
 }  // namespace fakes
