@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/app/plugin_loader.h"
 
@@ -60,6 +61,12 @@ class Installer final : public PaneHost {
   void setWhileBlocked(std::function<bool()> hook) { whileBlocked_ = std::move(hook); }
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
 
+  // Where the lines of the administrator's log go (see PaneHost::log); by default nowhere.
+  void setLog(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
+  void log(std::string_view line) override {
+    if (log_) log_(line);
+  }
+
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
@@ -67,6 +74,7 @@ class Installer final : public PaneHost {
   Workspace& workspace_;
   AlertPresenter& alertPresenter_;
   std::function<bool()> whileBlocked_;
+  std::function<void(std::string_view)> log_;
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;

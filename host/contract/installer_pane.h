@@ -36,6 +36,9 @@ class PaneHost {
   // user has quit the installer: the service then gives up as soon as it can, as if it failed.
   virtual bool whileBlocked() { return true; }
 
+  // One line for the administrator's log (installer-host --log); never holds a secret.
+  virtual void log(std::string_view line) { (void)line; }
+
  protected:
   ~PaneHost() = default;
 };

@@ -15,7 +15,8 @@
 
 namespace host::desktop {
 
-int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display) {
+int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display,
+                       std::function<void(std::string_view)> log) {
   std::vector<std::string> words = {"installer-host"};
   if (!display.platform.empty()) {
     words.push_back("-platform");
@@ -35,6 +36,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     NoticePresenter notices;
     // The installer, and the pane with it, goes before the process ends.
     Installer installer(workspace, notices);
+    installer.setLog(std::move(log));
     try {
       installer.loadPane(bundle);
     } catch (const std::exception& failure) {

@@ -8,7 +8,8 @@ namespace installer_host {
 
 std::optional<int> runDesktopWindow(const std::filesystem::path& module,
                                     const std::filesystem::path& bundle,
-                                    const host::desktop::DisplayChoice& display, std::string& why) {
+                                    const host::desktop::DisplayChoice& display, int logDescriptor,
+                                    std::string& why) {
   // Never closed: Qt's libraries do not take being unloaded, and the process ends soon after.
   void* const handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -22,7 +23,7 @@ std::optional<int> runDesktopWindow(const std::filesystem::path& module,
     why = module.string() + " has no " INSTALLER_HOST_DESKTOP_ENTRY_SYMBOL;
     return std::nullopt;
   }
-  return run(bundle.c_str(), display.platform.c_str());
+  return run(bundle.c_str(), display.platform.c_str(), logDescriptor);
 }
 
 }  // namespace installer_host

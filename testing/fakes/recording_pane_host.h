@@ -1,8 +1,9 @@
 // The host side of a pane, in memory: records the Continue button, opened pages and alerts, and
-// answers every alert at once.
+// answers every alert at once; keeps the log's lines.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/contract/installer_pane.h"
@@ -16,18 +17,22 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   host::AlertPresenter& alertPresenter() override { return *this; }
   bool openURL(const std::string& url) override {
     opened.push_back(url);
-    return true;
+    return openSucceeds;
   }
   std::size_t runModal(const host::Alert& alert) override {
     alerts.push_back(alert);
     return 0;
   }
 
+  void log(std::string_view line) override { logged.emplace_back(line); }
+
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
 
   std::vector<bool> nextEnabled;
   std::vector<std::string> opened;
   std::vector<host::Alert> alerts;
+  std::vector<std::string> logged;
+  bool openSucceeds = true;
 };
 
 }  // namespace fakes
