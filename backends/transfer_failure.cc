@@ -40,10 +40,12 @@ std::string plainWords(const TransferFailure& failure) {
     case CURLE_OPERATION_TIMEDOUT:
       return "time-out: the server did not answer in time";
     case CURLE_PEER_FAILED_VERIFICATION:
-      // The server's name is checked after the chain, by libcurl itself (verify result 0), or by
-      // the transport's own rule that the name be a subject alternative name.
+      // The server's name is checked after the chain by libcurl itself, which then says so and
+      // leaves an unspecific verify result, or by the transport's own rule that the name be a
+      // subject alternative name.
       if (failure.verifyResult == X509_V_OK ||
-          failure.verifyResult == X509_V_ERR_HOSTNAME_MISMATCH) {
+          failure.verifyResult == X509_V_ERR_HOSTNAME_MISMATCH ||
+          mentions(failure.curlMessage, "target host name")) {
         return "name mismatch: the server's certificate does not name the server's host in a "
                "subject alternative name";
       }
