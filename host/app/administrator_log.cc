@@ -43,11 +43,6 @@ AdministratorLog AdministratorLog::open(const std::string& path) {
     }
     throw LogOpenError("cannot open the log file " + path + ": " + std::strerror(error));
   }
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-    ::close(descriptor);
-    throw LogOpenError("cannot open the log file " + path + ": it is not a file");
-  }
   return AdministratorLog(descriptor, true);
 }
 
