@@ -42,7 +42,7 @@ Options:
   --terminal        open the window in this terminal, even when a display can be reached
   --script          automation mode: read one JSON event per line on standard input and
                     answer each with one JSON line on standard output (see
-                    docs/administrators.md)
+                    man installer-host)
   --plugin BUNDLE   load the pane from this bundle folder instead of the installed one
   --log FILE        append the administrator's log to FILE (created with mode 0600; '-' is
                     standard error): one line per step, each after its time stamp (UTC), such
@@ -59,8 +59,9 @@ Options:
   --version         show the version and the host of the built-in service endpoint, and exit
 
 Exit status: 0 when the installer is closed from its summary (Close, Ctrl-Q or Esc there),
-1 when it is quit before or cannot start, 2 for a wrong argument or no terminal. The automation
-mode exits 0 at the end of its input.
+1 when it is quit before or cannot start, 2 for a wrong argument, a log file that cannot be
+opened or no terminal. The automation mode exits 0 at the end of its input. --check-service
+exits 0 when the endpoint answered and is trusted, 1 otherwise.
 )";
 
 struct Options {
