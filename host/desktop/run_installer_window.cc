@@ -45,8 +45,12 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     }
     InstallerWindow window(installer);
     notices.setWindow(&window);
-    workspace.setFailureHandler(
-        [&window](const std::string& url) { window.showUnopenedAddress(url); });
+    // The opener ends after the pane heard that the page was handed over: the log learns it here.
+    workspace.setFailureHandler([&window, &installer](const std::string& url) {
+      installer.log("help page: the desktop's opener could not open " + url +
+                    "; its address is shown instead");
+      window.showUnopenedAddress(url);
+    });
     window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
     QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
     window.show();
