@@ -36,6 +36,9 @@ const std::string kPassword = "s3cr\xC3\xA9t-\xE2\x82\xAC-pw\n";
 const std::string kBody = "{\"login\":\"alice\",\"password\":\"" + kPassword + "\"}";
 constexpr const char* kHeaderValue = "token-value-8675309";
 constexpr std::size_t kCap = 4096;
+const testing_support::PeerTls kLegacyTls{.lowest = testing_support::PeerTls::Version::tls1_0,
+                                          .highest = testing_support::PeerTls::Version::tls1_1,
+                                          .securityLevel = 0};
 
 // The server of one case, kept alive for its exchange, and where to send to.
 struct Scene {
@@ -175,6 +178,13 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
                                                            CertificateFlaw::nameOnlyInCommonName));
        },
        {"name mismatch"}},
+      {"a server that speaks only TLS 1.0 and 1.1",
+       [] {
+         auto peer = std::make_shared<LoopbackPeer>(
+             kLegacyTls, [](LoopbackPeer::Connection& connection) { connection.readRequest(); });
+         return Scene{peer, peer->url("/drivers/auth"), peer->caPem()};
+       },
+       {"TLS below 1.2: the server offers no TLS version of 1.2 or later"}},
       {"plain HTTP where TLS is due",
        [] {
          return onPeer(LoopbackPeer::Transport::plain, [](LoopbackPeer::Connection& connection) {
@@ -284,6 +294,13 @@ TEST_F(TransportLog, ChecksAServerWithoutSendingARequest) {
   EXPECT_THAT(nothing.failure, HasSubstr("connection refused"));
   EXPECT_EQ(nothing.tls, std::nullopt);
   EXPECT_EQ(nothing.tlsDone, 0us);
+
+  LoopbackPeer legacy(kLegacyTls,
+                      [](LoopbackPeer::Connection& connection) { connection.readRequest(); });
+  CurlHttpTransport trustingLegacy({.caPem = legacy.caPem(), .connectTimeout = 2s});
+  const auto old = trustingLegacy.checkConnection(legacy.url("/drivers/auth"));
+  EXPECT_FALSE(old.trusted);
+  EXPECT_THAT(old.failure, HasSubstr("TLS below 1.2"));
 
   EXPECT_THAT(server.requests(), IsEmpty()) << "no request, trusted or not";
 }
