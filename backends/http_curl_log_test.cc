@@ -263,7 +263,7 @@ TEST_F(TransportLog, TellsNothingWithoutASink) {
 
 // The check connects as an exchange would and sends nothing at all.
 TEST_F(TransportLog, ChecksAServerWithoutSendingARequest) {
-  HttpsTestServer server;
+  HttpsTestServer server({"localhost", "127.0.0.1", "::1"});
   CurlHttpTransport trusting({.caPem = server.caPem(), .connectTimeout = 2s});
   const auto trusted = trusting.checkConnection(server.url("/drivers/auth"));
   EXPECT_TRUE(trusted.trusted) << trusted.failure;
@@ -274,7 +274,8 @@ TEST_F(TransportLog, ChecksAServerWithoutSendingARequest) {
   EXPECT_THAT(trusted.tls->cipher, Not(IsEmpty()));
   ASSERT_FALSE(trusted.tls->chain.empty());
   EXPECT_EQ(trusted.tls->chain[0].subject, "CN=localhost");
-  EXPECT_THAT(trusted.tls->chain[0].names, ::testing::ElementsAre("DNS:localhost", "IP:127.0.0.1"));
+  EXPECT_THAT(trusted.tls->chain[0].names,
+              ::testing::ElementsAre("DNS:localhost", "IP:127.0.0.1", "IP:::1"));
   const auto left = trusted.tls->chain[0].notAfter - std::chrono::system_clock::now();
   EXPECT_GT(left, 22h) << "valid for a day from an hour ago";
   EXPECT_LT(left, 24h);

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
@@ -44,14 +45,13 @@ std::vector<std::string> alternativeNames(X509* certificate) {
                                   static_cast<std::size_t>(ASN1_STRING_length(text))));
     } else if (name->type == GEN_IPADD) {
       const ASN1_OCTET_STRING* address = name->d.iPAddress;
-      const unsigned char* bytes = ASN1_STRING_get0_data(address);
-      std::string text = "IP:";
-      if (ASN1_STRING_length(address) == 4) {
-        for (int b = 0; b < 4; ++b) text += (b ? "." : "") + std::to_string(bytes[b]);
-      } else {
-        text += "(IPv6 address)";
+      const int length = ASN1_STRING_length(address);
+      char text[INET6_ADDRSTRLEN] = "";
+      if ((length == 4 || length == 16) &&
+          inet_ntop(length == 4 ? AF_INET : AF_INET6, ASN1_STRING_get0_data(address), text,
+                    sizeof text) != nullptr) {
+        names.push_back("IP:" + std::string(text));
       }
-      names.push_back(text);
     }
   }
   return names;
