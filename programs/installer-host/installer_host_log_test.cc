@@ -213,6 +213,11 @@ TEST(InstallerHostCheckService, RefusesAnotherAuthorityOrNothingListeningSayingW
   ASSERT_FALSE(nothing.out.empty());
   EXPECT_THAT(nothing.out.back(), HasSubstr("The endpoint cannot be used: connection refused"));
 
+  // A bundle of another make, without a check of its own.
+  ChildProcess other({INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE, "--check-service"});
+  EXPECT_EQ(other.exitCode(30s), 1);
+  EXPECT_THAT(other.errorOutput(), HasSubstr("has no check of its service"));
+
   const HostRun mixed = runInstallerHost({"--check-service", "--script"}, {});
   EXPECT_EQ(mixed.exitCode, 2);
   EXPECT_THAT(mixed.err, HasSubstr("--check-service runs no installer"));
