@@ -320,6 +320,11 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
     std::optional<platform::HttpRequest> next =
         location == nullptr ? std::nullopt : requestAfterRedirect(*current, status, location);
     if (!next) {
+      if (location != nullptr) {
+        tell(requestLabel(redirects) +
+             " its redirect was not followed: it leads to another origin, or its address cannot "
+             "be read; its own body is the reply");
+      }
       tell(endLine(status, sink.body.size(), redirects, elapsed()));
       return std::move(sink.body);
     }

@@ -125,6 +125,14 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
        },
        {"exchange: POST https://127.0.0.1:", "HTTP 307", "exchange, redirect 1: POST: reached",
         "HTTP 308", "exchange, redirect 2: POST: reached", "2 redirects followed"}},
+      {"a redirect to another origin",
+       [] {
+         auto server = std::make_shared<HttpsTestServer>();
+         server->setReplyFor("/drivers/auth", Reply::redirectTo("https://elsewhere.example/s3cr"));
+         return onServer(server);
+       },
+       {"HTTP 302", "exchange: its redirect was not followed: it leads to another origin",
+        "0 redirects followed"}},
       {"more than five redirects",
        [] {
          auto server = std::make_shared<HttpsTestServer>();
