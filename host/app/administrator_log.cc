@@ -39,7 +39,8 @@ AdministratorLog AdministratorLog::open(const std::string& path) {
   if (descriptor < 0) {
     const int error = errno;
     if (error == ELOOP) {
-      throw LogOpenError("the log file " + path + " is a symbolic link; name the file itself");
+      throw LogOpenError("the log file " + path +
+                         " is a symbolic link; name the file itself ('-' for standard error)");
     }
     throw LogOpenError("cannot open the log file " + path + ": " + std::strerror(error));
   }
