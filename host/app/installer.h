@@ -74,6 +74,10 @@ class Installer final : public PaneHost {
     if (log_) log_(line);
   }
 
+  // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
+  void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
+  bool preparesWhenIdle() const override { return preparesWhenIdle_; }
+
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
@@ -85,6 +89,7 @@ class Installer final : public PaneHost {
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
+  bool preparesWhenIdle_ = false;
 };
 
 }  // namespace host

@@ -39,6 +39,12 @@ class PaneHost {
   // One line for the administrator's log (installer-host --log); never holds a secret.
   virtual void log(std::string_view line) { (void)line; }
 
+  // Whether the pane may use the host's idle turns (InstallerPane::hostIsIdle) to prepare what
+  // its exit check will need, such as loading its transport: true in the windows, whose user
+  // takes seconds to leave the pane; false in the automation mode, which answers at once and
+  // keeps its start light.
+  virtual bool preparesWhenIdle() const { return false; }
+
  protected:
   ~PaneHost() = default;
 };

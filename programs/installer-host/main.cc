@@ -4,15 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "backends/process_posix_spawn.h"
-#include "backends/workspace_xdg_open.h"
 #include "build_settings/build_settings.h"
 #include "host/app/administrator_log.h"
 #include "host/app/installer.h"
@@ -21,9 +17,9 @@
 #include "host/app/script_session.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
-#include "host/terminal/run_installer_window.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
+#include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
 
 namespace {
@@ -182,10 +178,15 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.script) {
-    backends::XdgOpenWorkspace workspace(std::make_shared<backends::PosixSpawnLauncher>());
+    std::string why;
     if (log) log->write("the window in the terminal opens");
-    return logged(host::terminal::runInstallerWindow(
-        bundle, workspace, log ? log->sink() : std::function<void(std::string_view)>()));
+    if (const auto status =
+            installer_host::runTerminalWindow(besideThisProgram(INSTALLER_HOST_TERMINAL_MODULE),
+                                              bundle, log ? log->descriptor() : -1, why)) {
+      return logged(*status);
+    }
+    std::cerr << "installer-host: the window in the terminal cannot be loaded: " << why << '\n';
+    return logged(1);
   }
 
   {

@@ -25,6 +25,7 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   }
 
   void log(std::string_view line) override { logged.emplace_back(line); }
+  bool preparesWhenIdle() const override { return prepares; }
 
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
 
@@ -33,6 +34,7 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   std::vector<host::Alert> alerts;
   std::vector<std::string> logged;
   bool openSucceeds = true;
+  bool prepares = false;  // as the automation mode does
 };
 
 }  // namespace fakes
