@@ -116,11 +116,20 @@ void Installer::credentialWriteChanged(const CredentialWrite& write) {
 
 void Installer::enterPane(InstallerSectionDirection direction) {
   step_ = InstallerStep::pane;
+  log(direction == InstallerDirectionForward ? "step: the pane, from the introduction"
+                                             : "step: the pane, back from the summary");
   plugin_->pane->didEnterPane(direction);
 }
 
 void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to) {
-  if (plugin_->pane->shouldExitPane(direction)) step_ = to;
+  log(direction == InstallerDirectionForward ? "step: Continue on the pane, its exit check runs"
+                                             : "step: Go Back on the pane, its exit check runs");
+  if (plugin_->pane->shouldExitPane(direction)) {
+    step_ = to;
+    log(std::string("step: the ") + stepName(to));
+  } else {
+    log("step: the pane stays: its exit check answered no");
+  }
 }
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "host/app/plugin_loader.h"
 
@@ -80,6 +81,12 @@ class Installer final : public PaneHost {
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
   void credentialWriteChanged(const CredentialWrite& write) override;
 
+  // Where the lines of the administrator's log go (see PaneHost::log); by default nowhere.
+  void setLog(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
+  void log(std::string_view line) override {
+    if (log_) log_(line);
+  }
+
   // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
   void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
   bool preparesWhenIdle() const override { return preparesWhenIdle_; }
@@ -91,6 +98,7 @@ class Installer final : public PaneHost {
   Workspace& workspace_;
   AlertPresenter& alertPresenter_;
   std::function<bool()> whileBlocked_;
+  std::function<void(std::string_view)> log_;
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;

@@ -40,7 +40,8 @@ int error(const std::string& message, int status) {
 
 }  // namespace
 
-int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace) {
+int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace,
+                       std::function<void(std::string_view)> log) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return error(
         "the installer window needs a terminal on standard input and output; "
@@ -52,6 +53,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
   // Ended before the process ends, on every way out but a signal during an exchange: the pane
   // then waits for the keychain runs it started.
   auto installer = std::make_unique<Installer>(shownWorkspace, notices);
+  installer->setLog(std::move(log));
   try {
     installer->loadPane(bundle);
   } catch (const std::exception& failure) {

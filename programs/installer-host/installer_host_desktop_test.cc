@@ -241,6 +241,41 @@ TEST_F(InstallerHostDesktop, WithNoKeychainToReachAGrantedAttemptExitsThree) {
   EXPECT_EQ(closeFromTheSummary(*installer), 3);
 }
 
+// The log reaches the window's module as an open descriptor: the exchange, the verdict and the
+// end, never the password.
+TEST_F(InstallerHostDesktop, WritesTheAdministratorsLog) {
+  PrivateKeychain keychain;
+  DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  char folder[] = "/tmp/installer-host-desktop-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/installer.log";
+  auto installer = startInstaller({"--log", log});
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "20", "Return"});
+  xdotool({"type", "--delay", "10", "alice"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "10", "wonderland"});
+  xdotool({"key", "Return"});
+  std::string text;
+  for (int i = 0; i < 100 && text.find("verdict: granted") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    text = runProgram("/bin/cat", {log}).out;
+  }
+  xdotool({"key", "ctrl+q"});
+  EXPECT_EQ(installer->exitCode(10s), 0);
+  text = runProgram("/bin/cat", {log}).out;
+  std::filesystem::remove_all(folder);
+  for (const char* part :
+       {"Z the graphical window opens\n", "Z exchange: POST https://", "HTTP 200",
+        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+  }
+  EXPECT_EQ(text.find("wonderland"), std::string::npos) << text;
+}
+
 // The value of `key` in the desktop entry, or nothing.
 std::optional<std::string> desktopEntryValue(const std::string& key) {
   std::ifstream entry(DESKTOP_ENTRY);

@@ -474,6 +474,36 @@ INSTANTIATE_TEST_SUITE_P(
                   2}),
     [](const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
 
+// The administrator's log of a window's run: the exchange, the verdict and the end, never the
+// password.
+TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  char folder[] = "/tmp/installer-host-terminal-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/installer.log";
+  {
+    TmuxSession window(
+        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE, "--log", log}, {});
+    ASSERT_TRUE(window.waitFor(kIntroductionText));
+    enterAccount(window, "alice", "wonderland");
+    window.press({"Enter"});
+    ASSERT_TRUE(window.waitFor("\u25BA Summary")) << window.screen();
+    window.press({"Enter"});
+    EXPECT_EQ(window.exitStatus(), "0") << window.screen();
+  }
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(folder);
+  for (const char* part :
+       {"Z the window in the terminal opens\n", "Z exchange: POST https://", "HTTP 200",
+        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+    EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
+  }
+  EXPECT_EQ(text.str().find("wonderland"), std::string::npos) << text.str();
+}
+
 TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
