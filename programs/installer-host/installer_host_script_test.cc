@@ -152,6 +152,29 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   EXPECT_EQ(installer.process().exitCode(), 0);
 }
 
+// The line bound as a script meets it: a paste of a line of exactly 1,048,576 bytes is taken, a
+// line of 2 MiB is refused whole, and the host reads on from the next line.
+TEST(InstallerHostScript, TakesLinesOfOneMebibyteAndRefusesLongerOnes) {
+  const auto pasteOfLength = [](std::size_t length) {
+    const std::string head = R"({"do":"paste","field":"login","text":")";
+    const std::string tail = R"("})";
+    return head + std::string(length - head.size() - tail.size(), 'a') + tail;
+  };
+  Installer installer;
+  installer.press("continue");
+  const auto taken = installer.sendLine(pasteOfLength(1'048'576));
+  EXPECT_EQ(taken["error"], nullptr);
+  EXPECT_EQ(taken["login"].get<std::string>().size(), 1'048'576u - 40u);
+  const auto refused = installer.sendLine(pasteOfLength(2 * 1'048'576));
+  EXPECT_EQ(refused["error"], "the line is longer than 1 MiB");
+  EXPECT_EQ(refused["login"], taken["login"]);
+  const auto next = installer.paste("login", "alice");
+  EXPECT_EQ(next["error"], nullptr);
+  EXPECT_EQ(next["login"], "alice");
+  installer.press("quit");
+  EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
 // A pipeline reads the item as soon as the installer has ended, so the write that the granted
 // attempt started must have ended by then too.
 TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
