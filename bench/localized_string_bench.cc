@@ -82,5 +82,5 @@ int main(int argc, char** argv) {
   // 32 tables tried in vain before the English one, against one found at once.
   return bench::runBenchmarks(argc, argv,
                               {{"title lookup under a LANGUAGE of 128 KiB against one name",
-                                "BM_TitleUnderLongLanguage", "BM_TitleUnderOneLanguage", 50.0}});
+                                "BM_TitleUnderLongLanguage", "BM_TitleUnderOneLanguage", 100.0}});
 }

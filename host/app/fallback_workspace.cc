@@ -1,5 +1,7 @@
 #include "host/app/fallback_workspace.h"
 
+#include "host/app/translation.h"
+
 namespace host {
 
 FallbackWorkspace::FallbackWorkspace(Workspace& platform, AlertPresenter& alertPresenter)
@@ -7,8 +9,12 @@ FallbackWorkspace::FallbackWorkspace(Workspace& platform, AlertPresenter& alertP
 
 bool FallbackWorkspace::openURL(const std::string& url) {
   if (platform_.openURL(url)) return true;
-  Alert notice{kMessageText, std::string(kInformativeText) + " " + url, {}};
-  notice.addButtonWithTitle("OK");
+  Alert notice{host::translated("The page could not be opened"),
+               std::string(host::translated("Nothing on this computer could open it. You can open "
+                                            "this address in a browser elsewhere:")) +
+                   " " + url,
+               {}};
+  notice.addButtonWithTitle(host::translated("OK"));
   alertPresenter_.runModal(notice);
   return false;
 }

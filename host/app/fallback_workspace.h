@@ -15,10 +15,6 @@ namespace host {
 
 class FallbackWorkspace final : public Workspace {
  public:
-  static constexpr const char* kMessageText = "The page could not be opened";
-  static constexpr const char* kInformativeText =
-      "Nothing on this computer could open it. You can open this address in a browser elsewhere:";
-
   // Both are used for the life of this object.
   FallbackWorkspace(Workspace& platform, AlertPresenter& alertPresenter);
 

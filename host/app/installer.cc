@@ -1,5 +1,7 @@
 #include "host/app/installer.h"
 
+#include "host/app/translation.h"
+
 namespace host {
 
 const char* stepName(InstallerStep step) {
@@ -26,6 +28,10 @@ std::size_t stepIndex(InstallerStep step) {
   return 0;
 }
 
+const char* Installer::installerTitle() { return host::translated("BRELM Printers Installer"); }
+const char* Installer::introductionTitle() { return host::translated("Introduction"); }
+const char* Installer::summaryTitle() { return host::translated("Summary"); }
+
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}
 
@@ -42,11 +48,11 @@ void Installer::attachPane(LoadedPlugin plugin) {
 std::string Installer::stepTitle() const {
   switch (step_) {
     case InstallerStep::introduction:
-      return kIntroductionTitle;
+      return introductionTitle();
     case InstallerStep::pane:
       return paneTitle();
     case InstallerStep::summary:
-      return kSummaryTitle;
+      return summaryTitle();
   }
   return {};
 }

@@ -22,9 +22,10 @@ std::size_t stepIndex(InstallerStep step);
 
 class Installer final : public PaneHost {
  public:
-  static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
-  static constexpr const char* kIntroductionTitle = "Introduction";
-  static constexpr const char* kSummaryTitle = "Summary";
+  // In the user's language (host::translated).
+  static const char* installerTitle();
+  static const char* introductionTitle();
+  static const char* summaryTitle();
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 

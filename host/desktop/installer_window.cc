@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/translation.h"
 #include "host/desktop/input_hold.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/qt_text.h"
@@ -15,15 +16,10 @@
 namespace host::desktop {
 namespace {
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "The account was verified. Press Close to close the installer, or Go Back to change the "
-    "account.";
-constexpr const char* kContinue = "&Continue";
 constexpr std::chrono::milliseconds kIdleInterval{200};
-constexpr const char* kClose = "&Close";
+
+const char* continueTitle() { return host::translated("&Continue"); }
+const char* closeTitle() { return host::translated("&Close"); }
 
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -37,11 +33,11 @@ QLabel* stepText(const char* text, QWidget* parent) {
 
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
-  setWindowTitle(QString::fromUtf8(Installer::kInstallerTitle));
+  setWindowTitle(QString::fromUtf8(Installer::installerTitle()));
 
   stepList_ = new StepList(
-      {QString::fromUtf8(Installer::kIntroductionTitle), outsideText(installer.paneTitle()),
-       QString::fromUtf8(Installer::kSummaryTitle)},
+      {QString::fromUtf8(Installer::introductionTitle()), outsideText(installer.paneTitle()),
+       QString::fromUtf8(Installer::summaryTitle())},
       this);
   stepTitle_ = new QLabel(this);
   stepTitle_->setTextFormat(Qt::PlainText);
@@ -51,7 +47,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   stepTitle_->setFont(titleFont);
 
   content_ = new QStackedWidget(this);
-  content_->addWidget(stepText(kIntroductionText, content_));
+  content_->addWidget(stepText(
+      host::translated("Welcome. This installer sets up printing for the organisation's members on "
+                       "this computer. Press Continue to go on."),
+      content_));
   auto* panePage = new QWidget(content_);
   auto* paneColumn = new QVBoxLayout(panePage);
   paneColumn->setContentsMargins(0, 0, 0, 0);
@@ -72,10 +71,13 @@ InstallerWindow::InstallerWindow(Installer& installer)
   paneColumn->addWidget(unopenedAddress_);
   paneColumn->addStretch(1);
   content_->addWidget(panePage);
-  content_->addWidget(stepText(kSummaryText, content_));
+  content_->addWidget(
+      stepText(host::translated("The account was verified. Press Close to close the "
+                                "installer, or Go Back to change the account."),
+               content_));
 
-  backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
-  continueButton_ = new QPushButton(QString::fromUtf8(kContinue), this);
+  backButton_ = new QPushButton(QString::fromUtf8(host::translated("&Go Back")), this);
+  continueButton_ = new QPushButton(QString::fromUtf8(continueTitle()), this);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
   continueButton_->setDefault(true);
@@ -146,7 +148,7 @@ void InstallerWindow::refresh() {
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
-  continueButton_->setText(QString::fromUtf8(onSummary() ? kClose : kContinue));
+  continueButton_->setText(QString::fromUtf8(onSummary() ? closeTitle() : continueTitle()));
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
 
   auto* focused = focusWidget();
@@ -242,9 +244,11 @@ void InstallerWindow::askToQuit() {
     end(0);
     return;
   }
-  Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
-  question.addButtonWithTitle("Quit");
-  question.addButtonWithTitle("Cancel");
+  Alert question{host::translated("Quit the installer?"),
+                 host::translated("Nothing more will be set up."),
+                 {}};
+  question.addButtonWithTitle(host::translated("Quit"));
+  question.addButtonWithTitle(host::translated("Cancel"));
   const auto answer = NoticeDialog(question, this).run();
   if (answer == 0 && !ended_) end(1);
 }
@@ -266,7 +270,8 @@ void InstallerWindow::end(int status) {
 
 void InstallerWindow::showUnopenedAddress(const std::string& url) {
   unopenedAddress_->setText(
-      QStringLiteral("No application on this computer could open the help page. Its address: ") +
+      QString::fromUtf8(host::translated(
+          "No application on this computer could open the help page. Its address: ")) +
       outsideText(url));
   unopenedAddress_->show();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "host/app/translation.h"
 #include "host/desktop/link_label.h"
 #include "host/desktop/qt_text.h"
 
@@ -94,7 +95,7 @@ void PaneViewWidgets::bindLabel(TextField& field) {
   label->setText(outsideText(field.stringValue()));
   const bool statusLine = field.stringValue().empty();
   if (statusLine) {
-    label->setAccessibleName(QStringLiteral("Status"));
+    label->setAccessibleName(QString::fromUtf8(host::translated("Status")));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   }
   field.setDisplayObserver([this, label, statusLine](const Control& control) {
@@ -118,8 +119,8 @@ void PaneViewWidgets::bindButton(Button& button) {
   widget->setAutoDefault(true);  // Enter presses it while it has the focus
   if (isInformationButton(button)) {
     widget->setIcon(widget->style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    widget->setAccessibleName(QStringLiteral("Information"));
-    widget->setToolTip(QStringLiteral("Information"));
+    widget->setAccessibleName(QString::fromUtf8(host::translated("Information")));
+    widget->setToolTip(QString::fromUtf8(host::translated("Information")));
   } else {
     widget->setText(buttonTitle(button.title()));
   }

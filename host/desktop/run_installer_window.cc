@@ -26,7 +26,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
   arguments.push_back(nullptr);
   int count = int(words.size());
   QApplication application(count, arguments.data());
-  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::kInstallerTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::installerTitle()));
 
   int status = 1;
   int signalNumber = 0;

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "host/app/translation.h"
+
 namespace host::desktop {
 
 StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent), titles_(titles) {
@@ -32,7 +34,8 @@ void StepList::setCurrent(std::size_t index) {
     label->setText((marked ? QStringLiteral("\u25B8 ") : QStringLiteral("\u2002\u2002")) +
                    titles_[qsizetype(i)]);
     label->setAccessibleName(titles_[qsizetype(i)]);
-    label->setAccessibleDescription(marked ? QStringLiteral("current step") : QString());
+    label->setAccessibleDescription(marked ? QString::fromUtf8(host::translated("current step"))
+                                           : QString());
   }
 }
 

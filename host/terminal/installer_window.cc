@@ -19,13 +19,16 @@ namespace {
 
 constexpr int kButtonGap = 2;
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "Your BRELM account was verified. Press Close to end the installer, or Go Back to change "
-    "the account.";
-constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
+const char* introductionText() {
+  return host::translated(
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.");
+}
+const char* summaryText() {
+  return host::translated(
+      "Your BRELM account was verified. Press Close to end the installer, or Go Back to change "
+      "the account.");
+}
 
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
 
@@ -43,18 +46,19 @@ finalcut::FString joinLines(const std::vector<std::string>& lines) {
 
 InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer)
     : finalcut::FDialog(parent), installer_(installer), shownStep_(installer.step()) {
-  setText(Installer::kInstallerTitle);
+  setText(toFString(Installer::installerTitle()));
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
-  const std::vector<finalcut::FString> titles = {
-      Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
+  const std::vector<finalcut::FString> titles = {toFString(Installer::introductionTitle()),
+                                                 toShownText(installer.paneTitle()),
+                                                 toFString(Installer::summaryTitle())};
   for (const auto& title : titles) {
     needs_.stepTitleColumns = std::max(needs_.stepTitleColumns, int(columns(title)));
   }
   stepList_.setSteps(titles);
   stepTitle_.setEmphasis(true);
-  hints_.setText(kHints);
+  hints_.setText(toFString(host::translated("Tab, Shift-Tab: move   Enter: press   Esc: quit")));
   for (auto* button : {&backButton_, &continueButton_, &closeButton_}) button->unsetShadow();
   backButton_.addCallback("clicked", [this] { press(false); });
   continueButton_.addCallback("clicked", [this] { press(true); });
@@ -152,11 +156,12 @@ void InstallerWindow::arrange() {
     // In the terminal's terms: the window's title bar comes on top of its client area.
     const int terminalWidth = int(getDesktopWidth());
     const int terminalHeight = int(getDesktopHeight());
-    const auto message = "The installer needs a terminal of at least " +
-                         std::to_string(layout_.minimumWidth + terminalWidth - width) + " x " +
-                         std::to_string(layout_.minimumHeight + terminalHeight - height) +
-                         " characters; this one is " + std::to_string(terminalWidth) + " x " +
-                         std::to_string(terminalHeight) + ". Enlarge it, or press Ctrl-Q to quit.";
+    const auto message = filledIn(
+        host::translated("The installer needs a terminal of at least {1} x {2} characters; this "
+                         "one is {3} x {4}. Enlarge it, or press Ctrl-Q to quit."),
+        {std::to_string(layout_.minimumWidth + terminalWidth - width),
+         std::to_string(layout_.minimumHeight + terminalHeight - height),
+         std::to_string(terminalWidth), std::to_string(terminalHeight)});
     const int messageWidth = std::max(1, std::min(width - 2, 60));
     const auto lines = wrapWords(message, messageWidth);
     tooSmall_.setText(joinLines(lines));
@@ -174,8 +179,8 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(kIntroductionText, l.view.width).size();
-  const auto summaryLines = wrapWords(kSummaryText, l.view.width).size();
+  const auto textLines = wrapWords(introductionText(), l.view.width).size();
+  const auto summaryLines = wrapWords(summaryText(), l.view.width).size();
   stepText_.setGeometry(
       finalcut::FPoint{l.view.x, l.view.y},
       finalcut::FSize{std::size_t(l.view.width), std::max(textLines, summaryLines)}, false);
@@ -211,9 +216,9 @@ void InstallerWindow::refresh() {
   stepList_.setCurrent(stepIndex(step));
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
-    stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(introductionText(), layout_.view.width)));
   } else if (step == InstallerStep::summary) {
-    stepText_.setText(joinLines(wrapWords(kSummaryText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(summaryText(), layout_.view.width)));
   }
   paneWidgets_->updateLinks();
   // A button not shown takes no hotkey either (a plain letter presses a button when the focus
@@ -370,9 +375,11 @@ void InstallerWindow::quit() {
 }
 
 void InstallerWindow::askToQuit() {
-  Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
-  question.addButtonWithTitle("Quit");
-  question.addButtonWithTitle("Cancel");
+  Alert question{host::translated("Quit the installer?"),
+                 host::translated("Nothing more will be set up."),
+                 {}};
+  question.addButtonWithTitle(host::translated("Quit"));
+  question.addButtonWithTitle(host::translated("Cancel"));
   if (NoticeDialog(question, this).run() == 0) quit();
 }
 

@@ -152,6 +152,42 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   EXPECT_EQ(installer.process().exitCode(), 0);
 }
 
+// The answers' texts for a person (the step titles, the errors) follow the user's language; the
+// event names, steps and the pane's own texts stay as they are.
+TEST(InstallerHostScript, SpeaksTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    const char* backDisabled;
+    const char* unknownEvent;
+    const char* paneTitle;
+  };
+  const Case cases[] = {
+      {"fr", "Retour est d\u00E9sactiv\u00E9", "\u00E9v\u00E9nement inconnu \"dance\"",
+       "Compte BRELM"},
+      {"de", "Zur\u00FCck ist deaktiviert", "unbekanntes Ereignis \"dance\"", "BRELM-Konto"},
+      {"pt_BR:xx", "Go Back is disabled", "unknown event \"dance\"", "BRELM Account"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ChildProcess host({"/usr/bin/env", std::string("LANGUAGE=") + c.language,
+                       INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
+    const auto ask = [&](const std::string& line) {
+      EXPECT_TRUE(host.writeInput(line + "\n"));
+      const auto answer = host.readLine();
+      return answer ? json::parse(*answer) : json::object();
+    };
+    const auto back = ask(R"({"do":"back"})");
+    EXPECT_EQ(back["error"], c.backDisabled);
+    EXPECT_EQ(back["step"], "introduction");
+    EXPECT_EQ(ask(R"({"do":"dance"})")["error"], c.unknownEvent);
+    const auto pane = ask(R"({"do":"continue"})");
+    EXPECT_EQ(pane["step"], "pane");
+    EXPECT_EQ(pane["title"], c.paneTitle);
+    host.closeInput();
+    EXPECT_EQ(host.exitCode(), 0);
+  }
+}
+
 // The line bound as a script meets it: a paste of a line of exactly 1,048,576 bytes is taken, a
 // line of 2 MiB is refused whole, and the host reads on from the next line.
 TEST(InstallerHostScript, TakesLinesOfOneMebibyteAndRefusesLongerOnes) {

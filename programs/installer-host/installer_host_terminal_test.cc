@@ -572,6 +572,61 @@ TEST(InstallerHostTerminal, EscapeAsksAndCancelStays) {
   EXPECT_TRUE(window->waitFor("\u25BA BRELM Account"));
 }
 
+// The host's texts follow the user's language as the pane's title does; a language the host has
+// no catalogue for leaves them English.
+TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> introduction;  // on the introduction
+    std::string continueTitle;
+    std::string backTitle;
+    std::string question;  // asked by Escape on the pane
+    std::vector<std::string> questionButtons;
+  };
+  const Case cases[] = {
+      {"fr",
+       {"Installation des imprimantes BRELM", "Bienvenue. Ce programme installe",
+        "\u25BA Introduction", "  Compte BRELM", "  R\u00E9sum\u00E9", "Maj-Tab : d\u00E9placer"},
+       "Continuer",
+       "Retour",
+       "Quitter l'installation ?",
+       {"Quitter", "Annuler"}},
+      {"de",
+       {"BRELM-Druckerinstallation", "Willkommen. Dieses Programm richtet",
+        "\u25BA Einf\u00FChrung", "  BRELM-Konto", "  Zusammenfassung", "Umschalt-Tab: wechseln"},
+       "Weiter",
+       "Zur\u00FCck",
+       "Installation beenden?",
+       {"Beenden", "Abbrechen"}},
+      {"xx:es",
+       {"BRELM Printers Installer", kIntroductionText, "\u25BA Introduction", "  BRELM Account",
+        "  Summary", "Tab, Shift-Tab: move"},
+       "Continue",
+       "Go Back",
+       "Quit the installer?",
+       {"Quit", "Cancel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    auto window = openWindow({.environment = {std::string("LANGUAGE=") + c.language}});
+    ASSERT_TRUE(window->waitFor(c.introduction[1])) << window->screen();
+    ASSERT_TRUE(buttonTurns(*window, c.continueTitle, true)) << window->styledScreen();
+    const auto screen = window->screen();
+    for (const auto& text : c.introduction) EXPECT_NE(screen.find(text), std::string::npos) << text;
+    window->press({"Enter"});
+    ASSERT_TRUE(buttonTurns(*window, c.backTitle, true)) << window->styledScreen();
+    window->press({"Escape"});
+    ASSERT_TRUE(window->waitFor(c.question)) << window->screen();
+    for (const auto& title : c.questionButtons) {
+      EXPECT_NE(window->screen().find(title), std::string::npos) << title;
+    }
+    // Escape answers with the translated Cancel: the window stays.
+    window->press({"Escape"});
+    EXPECT_TRUE(window->waitForAbsence(c.question)) << window->screen();
+    EXPECT_EQ(window->exitStatus(500ms), std::nullopt) << "still running";
+  }
+}
+
 // The exit check of the stalling pane holds the window as a silent server would, until the file
 // its login names exists.
 class WaitingForTheService : public testing::Test {

@@ -15,6 +15,7 @@
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/script_session.h"
+#include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
 #include "host/terminal/run_installer_window.h"
@@ -63,7 +64,8 @@ std::filesystem::path besideThisProgram(const std::filesystem::path& relative) {
 }
 
 int usageError(const std::string& message) {
-  std::cerr << "installer-host: " << message << "\nTry 'installer-host --help'.\n";
+  std::cerr << "installer-host: " << message << '\n'
+            << host::translated("Try 'installer-host --help'.") << '\n';
   return 2;
 }
 
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
   // The password passes through this process's memory: no core dump may write it to disk, and
   // no other process of the user may read it through /proc or a debugger.
   if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
-    std::cerr << "installer-host: cannot keep this process's memory private\n";
+    std::cerr << "installer-host: " << host::translated("cannot keep this process's memory private")
+              << '\n';
     return 1;
   }
   Options options;
@@ -95,14 +98,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--terminal") {
       options.terminal = true;
     } else if (arg == "--plugin") {
-      if (i + 1 >= argc) return usageError("--plugin needs a bundle folder");
+      if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
     } else {
-      return usageError("unknown argument '" + std::string(arg) + "'");
+      return usageError(host::filledIn(host::translated("unknown argument '{1}'"), {arg}));
     }
   }
   if (int(options.script) + int(options.desktop) + int(options.terminal) > 1) {
-    return usageError("--desktop, --terminal and --script exclude each other");
+    return usageError(host::translated("--desktop, --terminal and --script exclude each other"));
   }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (!options.script && !options.terminal) {
@@ -112,11 +115,17 @@ int main(int argc, char** argv) {
               besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE), bundle, *display, why)) {
         return *status;
       }
-      std::cerr << "installer-host: the graphical window cannot be loaded: " << why << '\n';
+      std::cerr << "installer-host: "
+                << host::filledIn(host::translated("the graphical window cannot be loaded: {1}"),
+                                  {why})
+                << '\n';
       if (options.desktop) return 1;
     } else if (options.desktop) {
-      std::cerr << "installer-host: no display can be reached (DISPLAY or WAYLAND_DISPLAY) "
-                   "for the graphical window\n";
+      std::cerr << "installer-host: "
+                << host::translated(
+                       "no display can be reached (DISPLAY or WAYLAND_DISPLAY) for "
+                       "the graphical window")
+                << '\n';
       return 1;
     }
   }
