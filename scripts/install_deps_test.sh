@@ -17,7 +17,7 @@ chmod +x "$sandbox/bin/"*
 
 # Each case: the arguments, packages that must be asked for, packages that must not.
 cases=(
-  "--for demo|g++ libfinal-dev libgtest-dev gnome-keyring xdg-utils|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev fakeroot"
+  "--for demo|g++ gettext libfinal-dev libgtest-dev gnome-keyring xdg-utils|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev fakeroot"
   "|g++ libgtest-dev gnome-keyring tmux|clang-14 libclang-rt-14-dev libbenchmark-dev"
   "--for test|g++ gnome-keyring tmux lintian fakeroot|clang-14 libbenchmark-dev"
   "--for fuzz|g++ clang-14 libclang-rt-14-dev|libbenchmark-dev"
