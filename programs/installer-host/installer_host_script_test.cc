@@ -268,7 +268,13 @@ TEST(InstallerHostScript, AnEndedKeychainRunIsReapedWhileTheInputIsSilent) {
 // The password passes through the host's memory: it must not reach a core dump or another
 // process of the user.
 TEST(InstallerHostScript, TheHostIsNotDumpable) {
-  ChildProcess host(testing_support::asUnprivilegedUser({INSTALLER_HOST_PROGRAM, "--script"}));
+  // The program, its contract library (its build run path may be out of the user's reach) and
+  // the bundle, where the unprivileged user can read them.
+  testing_support::ReadableCopies copies;
+  const auto library = std::filesystem::path(copies.of(INSTALLER_PLUGINS_LIBRARY));
+  ChildProcess host(testing_support::asUnprivilegedUser(
+      {"/usr/bin/env", "LD_LIBRARY_PATH=" + library.parent_path().string(),
+       copies.of(INSTALLER_HOST_PROGRAM), "--script", "--plugin", copies.of(PANE_BUNDLE)}));
   ASSERT_TRUE(host.writeInput(R"({"do":"continue"})"
                               "\n"));
   ASSERT_TRUE(host.readLine()) << "the host runs";
