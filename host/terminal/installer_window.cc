@@ -67,7 +67,9 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   const auto& viewSize = installer.paneViewSize();
   needs_.viewWidth = viewSize.width;
   needs_.viewHeight = viewSize.height;
-  needs_.buttonRowWidth = buttonWidth(backButton_) + kButtonGap + buttonWidth(continueButton_);
+  // Close stands in Continue's place on the summary; in some languages it is the wider one.
+  needs_.buttonRowWidth = buttonWidth(backButton_) + kButtonGap +
+                          std::max(buttonWidth(continueButton_), buttonWidth(closeButton_));
 
   PaneViewWidgets::Hooks hooks;
   hooks.userActed = [this] { refresh(); };
@@ -188,14 +190,14 @@ void InstallerWindow::arrange() {
   const int backX = l.buttonRow.x;
   backButton_.setGeometry(finalcut::FPoint{backX, l.buttonRow.y},
                           finalcut::FSize{std::size_t(buttonWidth(backButton_)), 1}, false);
-  const int continueX = backX + buttonWidth(backButton_) + kButtonGap;
-  continueButton_.setGeometry(finalcut::FPoint{continueX, l.buttonRow.y},
-                              finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
-  // Right-aligned where Continue ends.
-  closeButton_.setGeometry(
-      finalcut::FPoint{continueX + buttonWidth(continueButton_) - buttonWidth(closeButton_),
-                       l.buttonRow.y},
-      finalcut::FSize{std::size_t(buttonWidth(closeButton_)), 1}, false);
+  // Continue and Close, each right-aligned at the row's end, clear of Go Back.
+  const int rowEnd = backX + buttonWidth(backButton_) + kButtonGap +
+                     std::max(buttonWidth(continueButton_), buttonWidth(closeButton_));
+  continueButton_.setGeometry(
+      finalcut::FPoint{rowEnd - buttonWidth(continueButton_), l.buttonRow.y},
+      finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
+  closeButton_.setGeometry(finalcut::FPoint{rowEnd - buttonWidth(closeButton_), l.buttonRow.y},
+                           finalcut::FSize{std::size_t(buttonWidth(closeButton_)), 1}, false);
   hints_.setGeometry(finalcut::FPoint{l.hints.x, l.hints.y},
                      finalcut::FSize{std::size_t(l.hints.width), 1}, false);
   refresh();

@@ -215,6 +215,34 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   EXPECT_EQ(window->exitStatus(), "0") << window->screen();
 }
 
+// In German Close is wider than Continue: on the summary it stands in Continue's place, whole and
+// clear of Go Back.
+TEST(InstallerHostTerminal, TheSummaryInGermanShowsBothButtonsWhole) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  auto window = openWindow({.environment = {"LANGUAGE=de"}});
+  ASSERT_TRUE(window->waitFor("Willkommen.")) << window->screen();
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Ihr BRELM-Konto wurde \u00FCberpr\u00FCft.")) << window->screen();
+  ASSERT_TRUE(buttonTurns(*window, "Schlie\u00DFen", true)) << window->styledScreen();
+  const auto screen = window->screen();
+  // The button row comes last, below the summary's text that names both buttons.
+  const auto back = screen.rfind("Zur\u00FCck");
+  const auto close = screen.rfind("Schlie\u00DFen");
+  ASSERT_NE(back, std::string::npos) << screen;
+  ASSERT_NE(close, std::string::npos) << screen;
+  ASSERT_LT(back, close) << screen;
+  const auto between = screen.substr(back + std::string("Zur\u00FCck").size(),
+                                     close - back - std::string("Zur\u00FCck").size());
+  EXPECT_EQ(between.find_first_not_of(' '), std::string::npos) << "on one row: " << screen;
+  // The two columns between buttons, and each button's own margin beside its title.
+  EXPECT_GE(between.size(), 4u) << screen;
+  EXPECT_EQ(screen.find("Weiter"), std::string::npos) << screen;
+  window->press({"Enter"});  // the focus is on Close
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+}
+
 struct SummaryExit {
   const char* name;
   const char* key;
