@@ -36,6 +36,8 @@ bool isEnglish(std::string_view localization) {
 }
 
 std::unique_ptr<MessageCatalogue> catalogueFor(const std::filesystem::path& localeFolder) {
+  // Never a folder relative to the working directory.
+  if (!localeFolder.is_absolute()) return nullptr;
   const LocaleSettings locale{environment("LANGUAGE"), environment("LC_ALL"),
                               environment("LC_MESSAGES"), environment("LANG")};
   for (const auto& localization : localizationOrder(locale, "en")) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -74,6 +75,12 @@ TEST_F(Translation, UntranslatedTextsAndMissingCataloguesGiveTheEnglishText) {
   EXPECT_STREQ(translated("Quit the installer?"), "Quitter l'installation ?");
   EXPECT_STREQ(translated("no such text in the catalogue"), "no such text in the catalogue");
   loadTranslations("/nonexistent/locale");
+  EXPECT_STREQ(translated("Quit the installer?"), "Quit the installer?");
+  // A relative folder is not looked in, whatever the working directory holds.
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(BUILT_LOCALE_DIR).parent_path());
+  loadTranslations("locale");
+  std::filesystem::current_path(here);
   EXPECT_STREQ(translated("Quit the installer?"), "Quit the installer?");
 }
 
