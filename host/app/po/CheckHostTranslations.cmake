@@ -17,6 +17,18 @@ if(_count LESS 10)
   message(FATAL_ERROR "only ${_count} texts found in the sources: is the extraction broken?")
 endif()
 set(_failed FALSE)
+# xgettext takes only string literals: a text handed over in a variable would never be translated.
+include("${CMAKE_CURRENT_LIST_DIR}/HostSources.cmake")
+set(_sources "${brelm_host_sources}")
+list(FILTER _sources EXCLUDE REGEX "^host/app/translation\\.(h|cc)$")
+foreach(source IN LISTS _sources)
+  file(READ "${SOURCE_DIR}/${source}" _text)
+  string(REGEX MATCHALL "translated\\([ \n]*[^ \n\"][^)\n]*" _calls "${_text}")
+  foreach(call IN LISTS _calls)
+    message(SEND_ERROR "${source}: ${call}: the text must be a string literal")
+    set(_failed TRUE)
+  endforeach()
+endforeach()
 foreach(language IN LISTS LANGUAGES)
   # msgcmp: every text of the template has a translation (neither missing nor left fuzzy).
   execute_process(COMMAND "${MSGCMP}" "${PO_DIR}/${language}.po" "${_template}"
