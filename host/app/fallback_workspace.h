@@ -15,6 +15,10 @@ namespace host {
 
 class FallbackWorkspace final : public Workspace {
  public:
+  // The notice's texts, in the user's language (host::translated).
+  static const char* messageText();
+  static const char* informativeText();
+
   // Both are used for the life of this object.
   FallbackWorkspace(Workspace& platform, AlertPresenter& alertPresenter);
 

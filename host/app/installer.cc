@@ -31,6 +31,16 @@ std::size_t stepIndex(InstallerStep step) {
 const char* Installer::installerTitle() { return host::translated("BRELM Printers Installer"); }
 const char* Installer::introductionTitle() { return host::translated("Introduction"); }
 const char* Installer::summaryTitle() { return host::translated("Summary"); }
+const char* Installer::introductionText() {
+  return host::translated(
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.");
+}
+const char* Installer::summaryText() {
+  return host::translated(
+      "Your BRELM account was verified. Press Close to close the installer, or Go Back to "
+      "change the account.");
+}
 
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}

@@ -26,6 +26,9 @@ class Installer final : public PaneHost {
   static const char* installerTitle();
   static const char* introductionTitle();
   static const char* summaryTitle();
+  // What the introduction and the summary say, the same in both windows.
+  static const char* introductionText();
+  static const char* summaryText();
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 

@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kButtonGap = 2;
 
-const char* introductionText() {
-  return host::translated(
-      "Welcome. This installer sets up printing for the organisation's members on this "
-      "computer. Press Continue to go on.");
-}
-const char* summaryText() {
-  return host::translated(
-      "Your BRELM account was verified. Press Close to end the installer, or Go Back to change "
-      "the account.");
-}
-
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
 
 int buttonWidth(const finalcut::FButton& button) {
@@ -50,6 +39,7 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
+  // Not numbered, as the graphical window's are: the window fits 80 columns.
   const std::vector<finalcut::FString> titles = {toFString(Installer::introductionTitle()),
                                                  toShownText(installer.paneTitle()),
                                                  toFString(Installer::summaryTitle())};
@@ -181,8 +171,8 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(introductionText(), l.view.width).size();
-  const auto summaryLines = wrapWords(summaryText(), l.view.width).size();
+  const auto textLines = wrapWords(Installer::introductionText(), l.view.width).size();
+  const auto summaryLines = wrapWords(Installer::summaryText(), l.view.width).size();
   stepText_.setGeometry(
       finalcut::FPoint{l.view.x, l.view.y},
       finalcut::FSize{std::size_t(l.view.width), std::max(textLines, summaryLines)}, false);
@@ -218,9 +208,9 @@ void InstallerWindow::refresh() {
   stepList_.setCurrent(stepIndex(step));
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
-    stepText_.setText(joinLines(wrapWords(introductionText(), layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::introductionText(), layout_.view.width)));
   } else if (step == InstallerStep::summary) {
-    stepText_.setText(joinLines(wrapWords(summaryText(), layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::summaryText(), layout_.view.width)));
   }
   paneWidgets_->updateLinks();
   // A button not shown takes no hotkey either (a plain letter presses a button when the focus
