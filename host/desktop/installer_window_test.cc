@@ -406,7 +406,7 @@ class InstallerWindowTest final : public QObject {
          "Annuler"},
         {"de",
          "BRELM-Druckerinstallation",
-         {"1. Einf\u00FChrung", "3. Zusammenfassung"},
+         {"1. Einf\u00FChrung", "3. \u00DCbersicht"},
          "&Zur\u00FCck",
          "&Weiter",
          "&Schlie\u00DFen",

@@ -692,7 +692,7 @@ TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
        {"Quitter", "Annuler"}},
       {"de",
        {"BRELM-Druckerinstallation", "Willkommen. Dieses Programm richtet",
-        "\u25BA Einf\u00FChrung", "  BRELM-Konto", "  Zusammenfassung", "Umschalt-Tab: wechseln"},
+        "\u25BA Einf\u00FChrung", "  BRELM-Konto", "  \u00DCbersicht", "Umschalt-Tab: wechseln"},
        "Weiter",
        "Zur\u00FCck",
        "Installation beenden?",
@@ -707,7 +707,9 @@ TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
-    auto window = openWindow({.environment = {std::string("LANGUAGE=") + c.language}});
+    // In the smallest terminal the window takes, whatever the language's longer words.
+    auto window = openWindow(
+        {.width = 80, .height = 24, .environment = {std::string("LANGUAGE=") + c.language}});
     ASSERT_TRUE(window->waitFor(c.introduction[1])) << window->screen();
     ASSERT_TRUE(buttonTurns(*window, c.continueTitle, true)) << window->styledScreen();
     const auto screen = window->screen();
