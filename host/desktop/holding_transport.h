@@ -28,12 +28,14 @@ class HoldingTransport final : public platform::HttpTransport {
     }
     return reply;
   }
+  void prepare() override { ++prepares; }
 
   std::function<bool()> whileBlocked;
   std::function<void()> onSend;  // as the exchange starts, before any wait
   std::chrono::milliseconds holdFor{0};
   std::optional<std::string> reply = R"({"access":true})";
   int sends = 0;
+  int prepares = 0;
   bool gaveUp = false;
 };
 

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyle>
 #include <QValidator>
 #include <algorithm>
 #include <set>
@@ -213,7 +212,7 @@ void PaneViewWidgets::bindButton(Button& button) {
   auto* widget = new QPushButton;
   widget->setAutoDefault(true);  // Enter presses it while it has the focus
   if (isInformationButton(button)) {
-    widget->setIcon(widget->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    widget->setIcon(informationMark(widget->palette()));
     widget->setAccessibleName(QString::fromUtf8(host::translated("Information")));
     widget->setToolTip(QString::fromUtf8(host::translated("Information")));
   } else {

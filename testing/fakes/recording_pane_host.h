@@ -26,11 +26,14 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
     return 0;
   }
 
+  bool preparesWhenIdle() const override { return prepares; }
+
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
 
   std::vector<bool> nextEnabled;
   std::vector<std::string> opened;
   std::vector<host::Alert> alerts;
+  bool prepares = false;  // as the automation mode does
   // When set, each setting of Continue is also noted there, beside a test's other events.
   std::vector<std::string>* events = nullptr;
 };
