@@ -232,6 +232,21 @@ TEST_F(PaneTest, ReenteringWithAnEmailLoginEnablesContinueUntilTheNextChange) {
   EXPECT_FALSE(host_.continueEnabled());
 }
 
+// Entering: the help label takes clicks first, then the removal starts, and Continue is set last
+// (from the entries), on each entering; the second removal waits for the first.
+TEST_F(PaneTest, EnteringGivesTheLabelItsRecognizerThenStartsTheRemovalThenSetsContinue) {
+  host_.events = &launcher_.events;
+  launcher_.beforeStart = [this] {
+    launcher_.events.push_back("recognizers " + std::to_string(help_.gestureRecognizerCount()));
+  };
+  fill("alice", "pw");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  fill("alice", "");
+  pane_.didEnterPane(host::InstallerDirectionBackward);
+  EXPECT_THAT(launcher_.events, ElementsAre("recognizers 1", "start 1", "continue on", "wait 1",
+                                            "recognizers 2", "start 2", "continue off"));
+}
+
 TEST_F(PaneTest, HelpLabelOpensThePageOnceAClickHoweverOftenThePaneWasEntered) {
   help_.click();
   EXPECT_TRUE(host_.opened.empty()) << "no handler before the first entering";
