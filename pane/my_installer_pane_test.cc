@@ -232,6 +232,21 @@ TEST_F(PaneTest, ReenteringWithAnEmailLoginEnablesContinueUntilTheNextChange) {
   EXPECT_FALSE(host_.continueEnabled());
 }
 
+// Entering: the help label takes clicks first, then the removal starts, and Continue is set last
+// (from the entries), on each entering; the second removal waits for the first.
+TEST_F(PaneTest, EnteringGivesTheLabelItsRecognizerThenStartsTheRemovalThenSetsContinue) {
+  host_.events = &launcher_.events;
+  launcher_.beforeStart = [this] {
+    launcher_.events.push_back("recognizers " + std::to_string(help_.gestureRecognizerCount()));
+  };
+  fill("alice", "pw");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  fill("alice", "");
+  pane_.didEnterPane(host::InstallerDirectionBackward);
+  EXPECT_THAT(launcher_.events, ElementsAre("recognizers 1", "start 1", "continue on", "wait 1",
+                                            "recognizers 2", "start 2", "continue off"));
+}
+
 TEST_F(PaneTest, HelpLabelOpensThePageOnceAClickHoweverOftenThePaneWasEntered) {
   help_.click();
   EXPECT_TRUE(host_.opened.empty()) << "no handler before the first entering";
@@ -366,8 +381,11 @@ TEST_F(PaneTest, TheHostIsToldTheWriteStartedAndHowItEnded) {
     ASSERT_EQ(host.writes.size(), 2u);
     EXPECT_EQ(host.writes[1].state, c.state);
     EXPECT_EQ(host.writes[1].serverAddress, build_settings::printServerAddress);
-    // One line for each run, neither with the password.
-    ASSERT_EQ(host.logged.size(), 2u);
+    // One line for each run beside the verdict's, none with the password.
+    EXPECT_EQ(
+        std::count_if(host.logged.begin(), host.logged.end(),
+                      [](const std::string& line) { return line.starts_with("keychain-tool "); }),
+        2);
     for (const auto& line : host.logged) EXPECT_THAT(line, Not(HasSubstr("wonderland")));
   }
 }

@@ -1,6 +1,7 @@
 #include "host/app/installer.h"
 
 #include "host/app/summary_text.h"
+#include "host/app/translation.h"
 
 namespace host {
 
@@ -28,6 +29,15 @@ std::size_t stepIndex(InstallerStep step) {
   return 0;
 }
 
+const char* Installer::installerTitle() { return host::translated("BRELM Printers Installer"); }
+const char* Installer::introductionTitle() { return host::translated("Introduction"); }
+const char* Installer::summaryTitle() { return host::translated("Summary"); }
+const char* Installer::introductionText() {
+  return host::translated(
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.");
+}
+
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}
 
@@ -44,11 +54,11 @@ void Installer::attachPane(LoadedPlugin plugin) {
 std::string Installer::stepTitle() const {
   switch (step_) {
     case InstallerStep::introduction:
-      return kIntroductionTitle;
+      return introductionTitle();
     case InstallerStep::pane:
       return paneTitle();
     case InstallerStep::summary:
-      return kSummaryTitle;
+      return summaryTitle();
   }
   return {};
 }

@@ -24,13 +24,12 @@ std::size_t stepIndex(InstallerStep step);
 
 class Installer final : public PaneHost {
  public:
-  static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
-  static constexpr const char* kIntroductionTitle = "Introduction";
-  static constexpr const char* kSummaryTitle = "Summary";
+  // In the user's language (host::translated).
+  static const char* installerTitle();
+  static const char* introductionTitle();
+  static const char* summaryTitle();
   // What the introduction says, the same in both windows (the summary: summary_text.h).
-  static constexpr const char* kIntroductionText =
-      "Welcome. This installer sets up printing for the organisation's members on this "
-      "computer. Press Continue to go on.";
+  static const char* introductionText();
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 

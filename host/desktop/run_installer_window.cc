@@ -29,7 +29,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
   arguments.push_back(nullptr);
   int count = int(words.size());
   QApplication application(count, arguments.data());
-  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::kInstallerTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::installerTitle()));
   // The desktop entry's name: docks tie the window to its launcher by it (the Wayland app id,
   // and StartupWMClass in the entry for X11's window class).
   QGuiApplication::setDesktopFileName(QStringLiteral("brelm-printers-installer"));

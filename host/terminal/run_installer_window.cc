@@ -10,6 +10,7 @@
 #include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
 #include "host/app/summary_text.h"
+#include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/installer_window.h"
 #include "host/terminal/notice_dialog.h"
@@ -43,10 +44,9 @@ int error(const std::string& message, int status) {
 int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace,
                        std::function<void(std::string_view)> log) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    return error(
-        "the installer window needs a terminal on standard input and output; "
-        "use --script to drive the installer from a program",
-        2);
+    return error(host::translated("the installer window needs a terminal on standard input and "
+                                  "output; use --script to drive the installer from a program"),
+                 2);
   }
   NoticePresenter notices;
   FallbackWorkspace shownWorkspace(workspace, notices);
@@ -61,7 +61,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
   }
   termios original{};
   if (tcgetattr(STDIN_FILENO, &original) != 0) {
-    return error("cannot read the terminal's settings", 1);
+    return error(host::translated("cannot read the terminal's settings"), 1);
   }
 
   int status = 0;

@@ -107,14 +107,15 @@ class InstallerHostDesktop : public ::testing::Test {
     return runProgram(findOnPath("xdotool"), arguments).out;
   }
 
-  // The window's id, once a window with the installer's title is mapped. When none comes, what
-  // xdotool said last and whether the installer still runs are kept for the failure message.
-  std::optional<std::string> waitForWindow(ChildProcess& installer) {
+  // The window's id, once a window with the installer's title (or `title`) is mapped. When none
+  // comes, what xdotool said last and whether the installer still runs are kept for the failure
+  // message.
+  std::optional<std::string> waitForWindow(ChildProcess& installer,
+                                           const std::string& title = kWindowTitle) {
     testing_support::ProgramResult search;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-      search =
-          runProgram(findOnPath("xdotool"), {"search", "--onlyvisible", "--name", kWindowTitle});
+      search = runProgram(findOnPath("xdotool"), {"search", "--onlyvisible", "--name", title});
       if (const auto end = search.out.find('\n'); end != std::string::npos && end > 0) {
         return search.out.substr(0, end);
       }
@@ -125,8 +126,8 @@ class InstallerHostDesktop : public ::testing::Test {
     if (!ended) installer.signal(SIGTERM);
     installer.waitForExit(5s);
     windowFailure_ =
-        "no window titled " + std::string(kWindowTitle) + " on " + display_->name +
-        "; xdotool said: " + search.err + "; the installer " +
+        "no window titled " + title + " on " + display_->name + "; xdotool said: " + search.err +
+        "; the installer " +
         (ended ? "had ended with status " + std::to_string(*ended) : std::string("still ran")) +
         ", and wrote on standard error:\n" + installer.errorOutput();
     return std::nullopt;
@@ -295,6 +296,17 @@ TEST_F(InstallerHostDesktop, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
   EXPECT_NE(found.find(*window), std::string::npos) << found;
   installer->signal(SIGTERM);
   installer->waitForExit(10s);
+}
+
+// The window's title, as the window manager and the docks show it, in the user's language.
+TEST_F(InstallerHostDesktop, TheWindowIsTitledInTheUsersLanguage) {
+  ScopedEnvironment german({{"LANGUAGE", "de"}});
+  auto installer = startInstaller();
+  const auto window = waitForWindow(*installer, "BRELM-Druckerinstallation");
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Beenden is the default
+  EXPECT_EQ(installer->exitCode(10s), 1);
 }
 
 TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {

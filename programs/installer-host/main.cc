@@ -16,6 +16,7 @@
 #include "host/app/plugin_loader.h"
 #include "host/app/script_session.h"
 #include "host/app/summary_text.h"
+#include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
@@ -88,7 +89,8 @@ std::filesystem::path besideThisProgram(const std::filesystem::path& relative) {
 }
 
 int usageError(const std::string& message) {
-  std::cerr << "installer-host: " << message << "\nTry 'installer-host --help'.\n";
+  std::cerr << "installer-host: " << message << '\n'
+            << host::translated("Try 'installer-host --help'.") << '\n';
   return 2;
 }
 
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
   // The password passes through this process's memory: no core dump may write it to disk, and
   // no other process of the user may read it through /proc or a debugger.
   if (::prctl(PR_SET_DUMPABLE, 0) != 0) {
-    std::cerr << "installer-host: cannot keep this process's memory private\n";
+    std::cerr << "installer-host: " << host::translated("cannot keep this process's memory private")
+              << '\n';
     return 1;
   }
   Options options;
@@ -122,17 +125,17 @@ int main(int argc, char** argv) {
     } else if (arg == "--check-service") {
       options.checkService = true;
     } else if (arg == "--plugin") {
-      if (i + 1 >= argc) return usageError("--plugin needs a bundle folder");
+      if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
     } else if (arg == "--log") {
       if (i + 1 >= argc) return usageError("--log needs a file ('-' for standard error)");
       options.log = argv[++i];
     } else {
-      return usageError("unknown argument '" + std::string(arg) + "'");
+      return usageError(host::filledIn(host::translated("unknown argument '{1}'"), {arg}));
     }
   }
   if (int(options.script) + int(options.desktop) + int(options.terminal) > 1) {
-    return usageError("--desktop, --terminal and --script exclude each other");
+    return usageError(host::translated("--desktop, --terminal and --script exclude each other"));
   }
   if (options.checkService && (options.script || options.desktop || options.terminal)) {
     return usageError(
@@ -177,7 +180,10 @@ int main(int argc, char** argv) {
               log ? log->descriptor() : -1, why)) {
         return logged(*status);
       }
-      std::cerr << "installer-host: the graphical window cannot be loaded: " << why << '\n';
+      std::cerr << "installer-host: "
+                << host::filledIn(host::translated("the graphical window cannot be loaded: {1}"),
+                                  {why})
+                << '\n';
       if (options.desktop) return logged(1);
     } else if (options.desktop) {
       std::cerr << "installer-host: " << unreachable << " for the graphical window\n";

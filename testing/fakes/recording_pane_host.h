@@ -13,7 +13,10 @@ namespace fakes {
 
 class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::AlertPresenter {
  public:
-  void setNextEnabled(bool enabled) override { nextEnabled.push_back(enabled); }
+  void setNextEnabled(bool enabled) override {
+    nextEnabled.push_back(enabled);
+    if (events != nullptr) events->push_back(enabled ? "continue on" : "continue off");
+  }
   host::Workspace& workspace() override { return *this; }
   host::AlertPresenter& alertPresenter() override { return *this; }
   bool openURL(const std::string& url) override {
@@ -46,6 +49,8 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   std::vector<host::CredentialWrite> writes;
   bool openSucceeds = true;
   bool prepares = false;  // as the automation mode does
+  // When set, each setting of Continue is also noted there, beside a test's other events.
+  std::vector<std::string>* events = nullptr;
 };
 
 }  // namespace fakes
