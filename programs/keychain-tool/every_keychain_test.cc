@@ -386,10 +386,12 @@ class AnsweredQuestions : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
-      pressed = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"),
-                                            "key", "--window", *window, key})
-                        .exitStatus == 0 ||
-                pressed;
+      // The key may close the question before xdotool is done with its window, which xdotool
+      // then reports as a failure: a key sent to a shown question counts as pressed, whatever
+      // xdotool says; what the question's answer did is checked by the test.
+      runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"), "key",
+                                  "--window", *window, key});
+      pressed = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return false;
