@@ -27,17 +27,17 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
  public:
   using InstallerPane::InstallerPane;
 
-  std::string title() const override { return "Test Pane"; }
+  std::string title() const override { return titleText; }
   void didEnterPane(InstallerSectionDirection direction) override {
     entered.push_back(direction);
     setNextEnabled(nextEnabledOnEnter);
   }
+  // Waits once through the host, as an exchange does, between "checking" and the answer.
   bool shouldExitPane(InstallerSectionDirection direction) override {
     exitAsked.push_back(direction);
-    if (auto field = status.lock()) {
-      field->setStringValue("checking");
-      field->setStringValue(exitAnswer ? "" : "refused");
-    }
+    if (auto field = status.lock()) field->setStringValue("checking");
+    paneHost().whileBlocked();
+    if (auto field = status.lock()) field->setStringValue(exitAnswer ? "" : "refused");
     return exitAnswer;
   }
   void controlTextDidChange(const Notification& notification) override {
@@ -63,6 +63,7 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
   }
   TextFieldDelegate* textFieldDelegate() override { return this; }
 
+  std::string titleText = "Test Pane";
   bool nextEnabledOnEnter = true;
   bool exitAnswer = true;
   std::vector<InstallerSectionDirection> entered;

@@ -18,6 +18,7 @@ void Control::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer
 }
 
 void Control::click() {
+  if (userInputHeld()) return;
   // Recognizers with default settings all want the same click; the first one attached wins it.
   if (!recognizers_.empty()) recognizers_.front()->fire();
 }
@@ -36,21 +37,21 @@ void TextField::setStringValue(std::string text) {
 }
 
 bool TextField::userReplaceText(std::string text) {
-  if (holdsNul(text)) return false;
+  if (userInputHeld() || holdsNul(text)) return false;
   text_ = std::move(text);
   userChanged();
   return true;
 }
 
 bool TextField::userInsertText(std::string_view text) {
-  if (holdsNul(text)) return false;
+  if (userInputHeld() || holdsNul(text)) return false;
   text_ += text;  // well defined even when the text is a view into text_ itself
   userChanged();
   return true;
 }
 
 bool TextField::userDeleteBackward() {
-  if (text_.empty()) return false;
+  if (userInputHeld() || text_.empty()) return false;
   text_.resize(text_.size() - support::lastCodePointLength(text_));
   userChanged();
   return true;
@@ -62,7 +63,7 @@ void TextField::userChanged() {
 }
 
 void Button::performClick() {
-  if (action_) action_(*this);
+  if (action_ && !userInputHeld()) action_(*this);
 }
 
 }  // namespace host
