@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/app/recording_workspace.h"
@@ -38,8 +39,9 @@ struct InstallerOnThePane {
     EXPECT_TRUE(installer.pressContinue());
     login().userReplaceText("alice");
     installer.paneView().find<TextField>("password")->userReplaceText("secret");
-    installer.paneView().find("needHelp")->addGestureRecognizer(
-        std::make_shared<ClickGestureRecognizer>([this] { ++helpClicks; }));
+    installer.paneView()
+        .find("needHelp")
+        ->addGestureRecognizer(std::make_shared<ClickGestureRecognizer>([this] { ++helpClicks; }));
     pane->changes.clear();
     installer.setWhileBlocked([this] {
       if (duringCheck) duringCheck(*this);
@@ -91,8 +93,9 @@ TEST(InstallerDuringTheExitCheck, NothingTheUserDoesReachesThePaneByAnyRoute) {
     InstallerOnThePane t;
     std::vector<bool> answers;
     bool runningInside = false;
+    bool acted = false;
     t.duringCheck = [&](InstallerOnThePane& inside) {
-      if (!answers.empty()) return;  // a nested check that got through acts no further
+      if (std::exchange(acted, true)) return;  // a nested check that got through acts no further
       runningInside = inside.installer.exitCheckRunning();
       // Three times, as a screen reader's user who thinks the first press went unheard.
       for (int i = 0; i < 3; ++i) answers.push_back(route.act(inside));
@@ -115,7 +118,10 @@ TEST(InstallerDuringTheExitCheck, OnceTheCheckHasAnsweredEveryRouteActsAgain) {
     SCOPED_TRACE(route.name);
     InstallerOnThePane t;
     t.pane->exitAnswer = false;  // refused: the pane stays, with its controls
-    t.duringCheck = [&route](InstallerOnThePane& inside) { route.act(inside); };
+    bool acted = false;
+    t.duringCheck = [&](InstallerOnThePane& inside) {
+      if (!std::exchange(acted, true)) route.act(inside);
+    };
     EXPECT_TRUE(t.installer.pressContinue());
     EXPECT_EQ(t.installer.step(), InstallerStep::pane);
     t.duringCheck = nullptr;

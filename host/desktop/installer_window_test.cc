@@ -220,12 +220,12 @@ void postClick(QWidget& widget) {
   auto* window = widget.window()->windowHandle();
   const QPointF at = widget.mapTo(widget.window(), widget.rect().center());
   const QPointF global = widget.mapToGlobal(widget.rect().center());
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                      Qt::LeftButton, Qt::LeftButton,
-                                                      Qt::NoModifier));
-  QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                      Qt::LeftButton, Qt::NoButton,
-                                                      Qt::NoModifier));
+  QCoreApplication::postEvent(
+      window, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier));
+  QCoreApplication::postEvent(
+      window, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier));
 }
 
 }  // namespace
