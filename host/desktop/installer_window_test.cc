@@ -677,14 +677,18 @@ class InstallerWindowTest final : public QObject {
     QWidget* target = &w.infoButton();
     if (control == "continue") target = &w.window->continueButton();
     if (control == "back") target = &w.window->backButton();
+    bool pumpedAfterThePresses = false;
     w.transport.onSend = [&] {
       // Three presses, as a screen reader's user who hears nothing happen presses again.
       QTimer::singleShot(200, [&] {
         for (int i = 0; i < 3; ++i) pressThroughAccessibility(*target);
       });
+      // The window still holds the exchange's wait, timers included, after them.
+      QTimer::singleShot(900, [&] { pumpedAfterThePresses = w.installer.exitCheckRunning(); });
     };
     w.key(Qt::Key_Return);
     QCOMPARE(w.installer.step(), InstallerStep::summary);
+    QVERIFY(pumpedAfterThePresses);
     QTest::qWait(500);  // the press action clicks a moment after it is asked
     QCOMPARE(w.transport.sends, 1);
     QCOMPARE(w.launcher.recording.runs.size(), 2u);  // the removal, then one write
@@ -738,13 +742,13 @@ class InstallerWindowTest final : public QObject {
       w.key(Qt::Key_Escape);
       w.click(w.window->backButton());
       w.click(w.label("needHelp"));
+      QCOMPARE(w.entry("password").text(), QString("x"));
+      QCOMPARE(w.installer.step(), InstallerStep::pane);
+      QVERIFY(workspace_->opened.empty());
       QVERIFY(!hold.quitNoted());
       w.handle()->close();  // the window manager's close button
       QVERIFY(hold.quitNoted());
     }
-    QCOMPARE(w.entry("password").text(), QString("x"));
-    QCOMPARE(w.installer.step(), InstallerStep::pane);
-    QVERIFY(workspace_->opened.empty());
     QCOMPARE(dialogs.titles, QStringList());
     QVERIFY(!w.endStatus);
   }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <set>
 
+#include "host/desktop/held_press.h"
 #include "host/desktop/link_label.h"
 #include "host/desktop/qt_text.h"
 
@@ -74,10 +75,11 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   }
   edit->setText(fromUtf8(field.stringValue()));
   // textEdited comes once for each edit of the user's (a key, a deletion, a paste, a cut, an
-  // undo) and never for text the program sets.
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, &field](const QString& text) {
-    auto utf8 = toUtf8(text);
-    if (utf8 != field.stringValue()) field.userReplaceText(std::move(utf8));
+  // undo) and never for text the program sets. Each is one change, also when it leaves the text
+  // as it was (all of it selected and the same character typed). An edit the field refuses (the
+  // user's input is held) is taken back, so that the entry shows what the pane reads.
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, &field, edit](const QString& text) {
+    if (!field.userReplaceText(toUtf8(text))) edit->setText(fromUtf8(field.stringValue()));
     hooks_.userActed();
   });
   field.setDisplayObserver([this, edit](const Control& control) {
@@ -123,10 +125,12 @@ void PaneViewWidgets::bindButton(Button& button) {
   } else {
     widget->setText(buttonTitle(button.title()));
   }
-  QObject::connect(widget, &QPushButton::clicked, widget, [this, &button] {
-    button.performClick();
-    hooks_.userActed();
-  });
+  connectClickPressedWhileTakingInput(
+      *widget, [&button] { return button.userInputHeld(); },
+      [this, &button] {
+        button.performClick();
+        hooks_.userActed();
+      });
   bound_.push_back({&button, widget});
 }
 
