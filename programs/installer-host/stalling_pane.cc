@@ -3,7 +3,9 @@
 // whileBlocked hook every 20 ms, as the transport does, until the file the login names exists
 // (the server answers: the file's text, if any, is the refusal shown) or the hook says the user
 // has quit (the transport gives up). When the pane is deleted it leaves a file beside that one,
-// named as it with ".ended" added, so that a test can tell the host ended it before exiting.
+// named as it with ".ended" added, so that a test can tell the host ended it before exiting. Each
+// exit check adds a line to the file named as it with ".checks" added, as it starts, so that a
+// test can count them.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +34,7 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     show("Loading...");
     const auto login = login_.lock();
     const auto release = login ? login->stringValue() : std::string();
+    if (!release.empty()) std::ofstream(release + ".checks", std::ios::app) << "check\n";
     int calls = 0;
     const auto giveUp = std::chrono::steady_clock::now() + 120s;
     while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < giveUp) {
