@@ -7,10 +7,14 @@ FallbackWorkspace::FallbackWorkspace(Workspace& platform, AlertPresenter& alertP
 
 bool FallbackWorkspace::openURL(const std::string& url) {
   if (platform_.openURL(url)) return true;
+  showUnopened(url);
+  return false;
+}
+
+void FallbackWorkspace::showUnopened(const std::string& url) {
   Alert notice{kMessageText, std::string(kInformativeText) + " " + url, {}};
   notice.addButtonWithTitle("OK");
   alertPresenter_.runModal(notice);
-  return false;
 }
 
 }  // namespace host

@@ -470,6 +470,37 @@ TEST_F(HelpLink, WhenNothingCanOpenThePageItsAddressIsShownUntilDismissed) {
   EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
 }
 
+TEST_F(HelpLink, TheWindowGoesOnWhileTheBrowserRunsAndShowsTheAddressOnceItHasFailed) {
+  // A browser that stays in the foreground, as a text-mode one does, until the test lets it
+  // end, and then fails.
+  const auto release = folder_ / "release";
+  std::ofstream(folder_ / "staying-browser")
+      << "#!/bin/sh\nwhile [ ! -e '" << release.string() << "' ]; do sleep 0.05; done\nexit 1\n";
+  std::filesystem::permissions(folder_ / "staying-browser", std::filesystem::perms::owner_all);
+  TmuxSession::Options options;
+  options.environment = {"BROWSER=" + (folder_ / "staying-browser").string(), "DISPLAY="};
+  auto window = openWindow(options);
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Need help?"));
+  window->press({"Tab", "Tab", "Enter"});  // from the login past the password to the link
+  // Back to the login while the browser runs: the window takes the keys.
+  window->press({"BTab", "BTab"});
+  window->type("bob");
+  ASSERT_TRUE(window->waitFor("bob")) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "bob");
+  EXPECT_EQ(window->screen().find("The page could not be opened"), std::string::npos)
+      << "nothing failed yet: " << window->screen();
+
+  std::ofstream(release).flush();
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find(std::string(build_settings::helpPageUrl)), std::string::npos)
+      << window->screen();
+  window->press({"Enter"});
+  EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "bob");
+}
+
 TEST(InstallerHostTerminal, TheMousePressesButtons) {
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
