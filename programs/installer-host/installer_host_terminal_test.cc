@@ -653,7 +653,7 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
   EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
   EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\u25BA Stalling Account"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u25BA <b>Stalling</b> & Account"), std::string::npos) << screen;
 }
 
 TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
@@ -664,10 +664,15 @@ TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
                         "line\u2407"),
             std::string::npos)
       << screen;
-  for (const char* intact : {"BRELM Printers Installer", "\u25BA Stalling Account",
+  for (const char* intact : {"BRELM Printers Installer", "\u25BA <b>Stalling</b> & Account",
                              "BRELM login:", "Need help? Open the printers help page", "Go Back"}) {
     EXPECT_NE(screen.find(intact), std::string::npos) << intact << " is gone:\n" << screen;
   }
+  // The pane's title, markup and hotkey mark included, in the list of steps and as the title.
+  const std::string title = "<b>Stalling</b> & Account";
+  const auto first = screen.find(title);
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_NE(screen.find(title, first + title.size()), std::string::npos) << screen;
   const std::regex blink(R"(\x1b\[(?:[0-9]+;)*5(?:;[0-9]+)*m)");
   EXPECT_FALSE(std::regex_search(window_->styledScreen(), blink)) << window_->styledScreen();
 }

@@ -27,7 +27,8 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     if (!loginText_.empty()) std::ofstream(loginText_ + ".ended").flush();
   }
 
-  std::string title() const override { return "Stalling Account"; }
+  // Markup and a hotkey mark, which the windows show as written.
+  std::string title() const override { return "<b>Stalling</b> & Account"; }
   void didEnterPane(host::InstallerSectionDirection) override { setNextEnabled(true); }
 
   bool shouldExitPane(host::InstallerSectionDirection) override {
