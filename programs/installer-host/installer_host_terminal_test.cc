@@ -656,6 +656,27 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_NE(screen.find("\u25BA <b>Stalling</b> & Account"), std::string::npos) << screen;
 }
 
+TEST_F(WaitingForTheService, KeysTypedAfterTheLastWaitAreDroppedToo) {
+  const auto linger = answer() + ".linger";
+  std::ofstream(linger).flush();
+  serverAnswers("Refused for the test");
+  for (int i = 0; i < 200 && !std::filesystem::exists(answer() + ".answered"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(answer() + ".answered"));
+  // Nothing reads the terminal now: the keys wait for the end of the exchange.
+  window_->typeAhead("xyz\tabc\x1b");
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::remove(linger);
+  ASSERT_TRUE(window_->waitFor("Refused for the test")) << window_->screen();
+  ASSERT_TRUE(window_->waitUntilRead());
+  std::this_thread::sleep_for(700ms);  // a kept key would act by then: a lone Esc takes 500 ms
+  const auto screen = window_->screen();
+  EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
+  EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
+  EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
+}
+
 TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
   serverAnswers("BRELM error: \x1b[2J\x1b[5;31mblinking red\x1b[0m\r\nforged line\x07");
   ASSERT_TRUE(window_->waitFor("\u241B[5;31mblinking red")) << window_->screen();

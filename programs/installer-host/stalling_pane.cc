@@ -5,7 +5,9 @@
 // has quit (the transport gives up). When the pane is deleted it leaves a file beside that one,
 // named as it with ".ended" added, so that a test can tell the host ended it before exiting. Each
 // exit check adds a line to the file named as it with ".checks" added, as it starts, so that a
-// test can count them.
+// test can count them. When a file named as it with ".linger" added exists as the answer comes,
+// the check leaves a ".answered" file and then holds the host without calling the hook any more,
+// as the end of an exchange does, until the test removes the ".linger" file.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +47,13 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
         return false;
       }
       std::this_thread::sleep_for(20ms);
+    }
+    const auto linger = release + ".linger";
+    if (std::filesystem::exists(linger)) {
+      std::ofstream(release + ".answered").flush();
+      while (std::filesystem::exists(linger) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(20ms);
+      }
     }
     std::ifstream in(release, std::ios::binary);
     const std::string refusal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
