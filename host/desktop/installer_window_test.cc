@@ -151,14 +151,20 @@ struct WindowUnderTest {
   std::optional<int> endStatus;
 };
 
-// Runs `step` each 20 ms until it returns true, at most for `limit`.
+// Runs `step` each 20 ms until it returns true, at most for `limit`. A step that is still not
+// ready then closes the modal dialog it may have waited on, so that the test goes on to fail
+// instead of waiting for an answer nobody gives.
 void whenReady(std::function<bool()> step,
                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   auto* timer = new QTimer;
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
   QObject::connect(timer, &QTimer::timeout, timer, [timer, step, started, limit] {
-    if (step() || started->elapsed() > limit.count()) {
+    if (step()) {
+      timer->stop();
+      timer->deleteLater();
+    } else if (started->elapsed() > limit.count()) {
+      if (auto* dialog = QApplication::activeModalWidget()) dialog->close();
       timer->stop();
       timer->deleteLater();
     }
