@@ -4,17 +4,41 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <memory>
+
 namespace backends {
 namespace {
 
-// OpenSSL's check of each certificate of the chain, with one more rule for the server's own:
-// libcurl reads the name from the common name when there is no subject alternative name.
-int requireSubjectAltName(int verifiedSoFar, X509_STORE_CTX* store) {
+// Level 2: 112-bit security at least. A suite that encrypts nothing (eNULL), authenticates no
+// server (aNULL) or was weakened for export has less, as have RSA and DH keys under 2048 bits,
+// SHA-1 and MD5 signatures, RC4 and SSL 3; OpenSSL leaves them out of the greeting and refuses
+// them from the server.
+constexpr int kLowestSecurityLevel = 2;
+
+struct NamesFree {
+  void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
+};
+
+// Whether one of the subject alternative names is a host name or an IP address: libcurl reads the
+// name from the common name when there is none, an email address or a URI alone included.
+bool namesAHostInItsAltNames(X509* certificate) {
+  const std::unique_ptr<GENERAL_NAMES, NamesFree> names(static_cast<GENERAL_NAMES*>(
+      X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr)));
+  if (!names) return false;
+  for (int i = 0; i < sk_GENERAL_NAME_num(names.get()); ++i) {
+    const int type = sk_GENERAL_NAME_value(names.get(), i)->type;
+    if (type == GEN_DNS || type == GEN_IPADD) return true;
+  }
+  return false;
+}
+
+// OpenSSL's check of each certificate of the chain, with one more rule for the server's own.
+int requireHostInSubjectAltName(int verifiedSoFar, X509_STORE_CTX* store) {
   if (verifiedSoFar != 1 || X509_STORE_CTX_get_error_depth(store) != 0) {
     return verifiedSoFar;
   }
   X509* const server = X509_STORE_CTX_get_current_cert(store);
-  if (server != nullptr && X509_get_ext_by_NID(server, NID_subject_alt_name, -1) >= 0) {
+  if (server != nullptr && namesAHostInItsAltNames(server)) {
     return 1;
   }
   X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
@@ -34,8 +58,14 @@ CURLcode applyTransportTlsPolicy(CURL*, void* sslContext, void*) {
     return CURLE_SSL_CONNECT_ERROR;
   }
 
+  // The configuration's cipher list stays (libcurl sets none of its own), but the level below
+  // which its suites, keys and signatures are refused is raised to ours, never lowered.
+  if (SSL_CTX_get_security_level(context) < kLowestSecurityLevel) {
+    SSL_CTX_set_security_level(context, kLowestSecurityLevel);
+  }
+
   // The peer is always verified; the callback only adds to OpenSSL's own checks.
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &requireSubjectAltName);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, &requireHostInSubjectAltName);
   return CURLE_OK;
 }
 

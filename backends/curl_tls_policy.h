@@ -2,8 +2,12 @@
 // before the handshake, whatever OpenSSL's configuration or the environment hold:
 // - no key log: the session's secrets are never written, whatever SSLKEYLOGFILE names;
 // - TLS 1.2 at least, or the configuration's own minimum when that is higher;
-// - the server's certificate names it in a subject alternative name: a certificate whose name is
-//   only in its subject's common name is refused, as browsers refuse it.
+// - OpenSSL's security level 2 at least, or the configuration's own when that is higher: no suite
+//   that encrypts nothing, authenticates no one or was weakened for export, whatever cipher list
+//   the configuration names;
+// - the server's certificate names a host name or an IP address in a subject alternative name: a
+//   certificate whose name is only in its subject's common name is refused, as browsers refuse
+//   it.
 #pragma once
 
 #include <curl/curl.h>

@@ -1,7 +1,6 @@
 #include "backends/http_curl.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "backends/curl_tls_policy.h"
 #include "backends/same_origin_redirect.h"
+#include "support/ascii_case.h"
 
 namespace backends {
 namespace {
@@ -79,9 +79,7 @@ std::optional<HeaderList> headerListFor(const platform::HttpRequest& request) {
   return list;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using support::equalIgnoringAsciiCase;
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
@@ -94,14 +92,14 @@ std::string_view trimmed(std::string_view text) {
 // and libcurl would undo a compression of the server's choosing before the reader sees the body.
 bool namesAnUnaskedTransferCoding(std::string_view line) {
   constexpr std::string_view kName = "Transfer-Encoding:";
-  if (line.size() < kName.size() || !equalIgnoringCase(line.substr(0, kName.size()), kName)) {
+  if (line.size() < kName.size() || !equalIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
     return false;
   }
   std::string_view codings = line.substr(kName.size());
   while (!codings.empty()) {
     const std::size_t comma = codings.find(',');
     const std::string_view coding = trimmed(codings.substr(0, comma));
-    if (!coding.empty() && !equalIgnoringCase(coding, "chunked")) return true;
+    if (!coding.empty() && !equalIgnoringAsciiCase(coding, "chunked")) return true;
     codings = comma == std::string_view::npos ? std::string_view() : codings.substr(comma + 1);
   }
   return false;

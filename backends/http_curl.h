@@ -1,8 +1,9 @@
 // HTTP transport backend on libcurl: implements platform::HttpTransport.
 //
-// HTTPS only, on TLS 1.2 or later (or the system configuration's higher minimum), with the
-// certificate and host-name validation of the system's trust store or of certificates given
-// instead; a server's name counts only in its certificate's subject alternative names. Redirects
+// HTTPS only, on TLS 1.2 or later at OpenSSL's security level 2 or higher (or the system
+// configuration's higher minimum and level), with the certificate and host-name validation of
+// the system's trust store or of certificates given instead; a server's name counts only in its
+// certificate's subject alternative names, which must name a host or an IP address. Redirects
 // are followed within the request's origin alone (https, the same host and port), five at most,
 // with libcurl's rules for the method (same_origin_redirect.h); a redirect elsewhere is not
 // followed and its own body is the reply, and a sixth is a failed transport. A silent or stalled

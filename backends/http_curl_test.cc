@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/eight_bit_locale.h"
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
 #include "testing/libcurl_exchange.h"
@@ -277,16 +278,21 @@ TEST_F(CurlTransport, RefusesACertificateForAnotherName) {
   EXPECT_EQ(transport.send(post("https://localhost:" + port + "/")), "");  // the name it has
 }
 
-// Browsers read a server's names from its subject alternative names alone; so does the transport.
+// Browsers read a server's names from its subject alternative names alone; so does the transport,
+// and libcurl reads the common name when none of them names a host.
 TEST_F(CurlTransport, RefusesACertificateWithItsNameOnlyInTheCommonName) {
-  for (const std::string name : {"localhost", "127.0.0.1"}) {
-    const HttpsTestServer server({name}, CertificateFlaw::nameOnlyInCommonName);
-    CurlHttpTransport transport(
-        {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
-    EXPECT_EQ(transport.send(post("https://" + name + ":" + std::to_string(server.port()) + "/")),
-              std::nullopt)
-        << name;
-    EXPECT_THAT(server.requests(), IsEmpty()) << name;
+  for (const auto flaw :
+       {CertificateFlaw::nameOnlyInCommonName, CertificateFlaw::altNamesWithoutHost}) {
+    for (const std::string name : {"localhost", "127.0.0.1"}) {
+      const HttpsTestServer server({name}, flaw);
+      CurlHttpTransport transport(
+          {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+      const std::string url = "https://" + name + ":" + std::to_string(server.port()) + "/";
+      EXPECT_EQ(transport.send(post(url)), std::nullopt) << name;
+      EXPECT_THAT(server.requests(), IsEmpty()) << name;
+      // libcurl left to itself takes the certificate: the name is there, in the common name.
+      EXPECT_EQ(testing_support::plainLibcurlExchange(url, server.caPem()), CURLE_OK) << name;
+    }
   }
 }
 
@@ -297,16 +303,16 @@ constexpr unsigned char kGzippedGrant[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0
                                            0x33, 0x32, 0x72, 0xee, 0x0f, 0x00, 0x00, 0x00};
 
 // A reply with the given "Transfer-Encoding" whose body is the gzipped grant, chunked when the
-// field says so and ended by the close otherwise.
-std::string replyWithTransferCoding(std::string_view coding) {
+// field says so and ended by the close otherwise; the field's name as given.
+std::string replyWithTransferCoding(std::string_view coding,
+                                    std::string_view field = "Transfer-Encoding") {
   const std::string gzipped(reinterpret_cast<const char*>(kGzippedGrant), sizeof kGzippedGrant);
   const bool chunked =
       coding.size() >= 7 && strncasecmp(coding.data() + coding.size() - 7, "chunked", 7) == 0;
   char size[16];
   std::snprintf(size, sizeof size, "%zx", gzipped.size());
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
-         "Transfer-Encoding: " +
-         std::string(coding) + "\r\n\r\n" +
+  return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" +
+         std::string(field) + ": " + std::string(coding) + "\r\n\r\n" +
          (chunked ? std::string(size) + "\r\n" + gzipped + "\r\n0\r\n\r\n" : gzipped);
 }
 
@@ -341,6 +347,21 @@ TEST_F(CurlTransport, RefusesATransferCodingTheRequestNeverAskedFor) {
     } else {
       EXPECT_EQ(body, std::nullopt) << coding;
     }
+  }
+}
+
+// The field's name is matched in ASCII: under Turkish ISO-8859-9 the C library folds "I" to a
+// dotless i, and would take "TRANSFER-ENCODING" for another field than the one libcurl decodes.
+TEST_F(CurlTransport, RefusesATransferCodingWhateverTheCaseOfItsNameAndTheLocale) {
+  const testing_support::TurkishEightBitLocale turkish;
+  for (const char* field : {"TRANSFER-ENCODING", "Transfer-Encoding", "transfer-ENCODING"}) {
+    const std::string reply = replyWithTransferCoding("gzip, chunked", field);
+    LoopbackPeer peer(LoopbackPeer::Transport::tls, [&reply](LoopbackPeer::Connection& connection) {
+      connection.readRequest();
+      connection.write(reply);
+    });
+    CurlHttpTransport transport({.caPem = peer.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+    EXPECT_EQ(transport.send({"POST", peer.url("/"), {}, "{}"}), std::nullopt) << field;
   }
 }
 

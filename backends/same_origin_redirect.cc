@@ -1,11 +1,12 @@
 #include "backends/same_origin_redirect.h"
 
 #include <curl/curl.h>
-#include <strings.h>
 
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "support/ascii_case.h"
 
 namespace backends {
 namespace {
@@ -17,9 +18,7 @@ struct TextFree {
   void operator()(char* text) const { curl_free(text); }
 };
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
+using support::equalIgnoringAsciiCase;
 
 struct Origin {
   std::string scheme;
@@ -34,21 +33,37 @@ std::optional<std::string> partOf(CURLU* url, CURLUPart part, unsigned int flags
   return std::string(text);
 }
 
-std::optional<Origin> originOf(std::string_view address) {
-  const std::unique_ptr<CURLU, UrlFree> url(curl_url());
+std::unique_ptr<CURLU, UrlFree> parsed(std::string_view address) {
+  std::unique_ptr<CURLU, UrlFree> url(curl_url());
   if (!url ||
       curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
+    return nullptr;
   }
+  return url;
+}
+
+// A host that is not ASCII has no origin: libcurl would connect to its IDNA form, which is not
+// the name compared.
+std::optional<Origin> originOf(std::string_view address) {
+  const auto url = parsed(address);
+  if (!url) return std::nullopt;
   auto scheme = partOf(url.get(), CURLUPART_SCHEME, 0);
   auto host = partOf(url.get(), CURLUPART_HOST, 0);
   auto port = partOf(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (!scheme || !host || !port) return std::nullopt;
+  if (!scheme || !host || !port || !support::isAscii(*host)) return std::nullopt;
   return Origin{std::move(*scheme), std::move(*host), std::move(*port)};
 }
 
+// "user:password@" or any part of it, even empty: libcurl would send it as an Authorization
+// header of the service's choosing.
+bool holdsUserInformation(std::string_view address) {
+  const auto url = parsed(address);
+  return !url || partOf(url.get(), CURLUPART_USER, 0) || partOf(url.get(), CURLUPART_PASSWORD, 0);
+}
+
 bool describesTheBody(const std::string& field) {
-  return equalIgnoringCase(field, "Content-Length") || equalIgnoringCase(field, "Content-Type");
+  return equalIgnoringAsciiCase(field, "Content-Length") ||
+         equalIgnoringAsciiCase(field, "Content-Type");
 }
 
 // The same request as a GET: no body, and none of the fields that described it (a length left
@@ -66,13 +81,16 @@ platform::HttpRequest asGet(const platform::HttpRequest& sent, std::string_view 
 bool isSameHttpsOrigin(std::string_view url, std::string_view other) {
   const auto a = originOf(url);
   const auto b = originOf(other);
-  return a && b && equalIgnoringCase(a->scheme, "https") && equalIgnoringCase(b->scheme, "https") &&
-         equalIgnoringCase(a->host, b->host) && a->port == b->port;
+  return a && b && equalIgnoringAsciiCase(a->scheme, "https") &&
+         equalIgnoringAsciiCase(b->scheme, "https") && equalIgnoringAsciiCase(a->host, b->host) &&
+         a->port == b->port;
 }
 
 std::optional<platform::HttpRequest> requestAfterRedirect(const platform::HttpRequest& sent,
                                                           long status, std::string_view location) {
-  if (!isSameHttpsOrigin(sent.url, location)) return std::nullopt;
+  if (!isSameHttpsOrigin(sent.url, location) || holdsUserInformation(location)) {
+    return std::nullopt;
+  }
   switch (status) {
     case 301:
     case 302:

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/eight_bit_locale.h"
+
 namespace backends {
 namespace {
 
@@ -34,6 +36,36 @@ TEST(SameOrigin, IsTheSchemeHostAndPortWrittenAnyWay) {
            {"https://example.org/a", "ftp://example.org/b", false},
            {"https://example.org/a", "not an address", false},
            {"https://example.org/a", "", false},
+       }) {
+    EXPECT_EQ(isSameHttpsOrigin(url, other), same) << url << " " << other;
+  }
+}
+
+// A host that is not ASCII is refused however it is written: libcurl connects to its IDNA form.
+TEST(SameOrigin, IsNoneForAHostThatIsNotAscii) {
+  for (const char* host : {"pr\xDDnters.example", "pr%DDnters.example", "pr\xC4\xB0nters.example",
+                           "pr\xC3\xADnters.example", "printers.example\xC2\xA0"}) {
+    const std::string url = std::string("https://") + host + "/a";
+    EXPECT_FALSE(isSameHttpsOrigin(url, url)) << url;
+    EXPECT_FALSE(isSameHttpsOrigin("https://printers.example/a", url)) << url;
+  }
+}
+
+// The C library folds case by the locale; under Turkish ISO-8859-9 it takes a capital I with a
+// dot (0xDD) for "i" and a dotless i (0xFD) for "I", but not "I" for "i".
+TEST(SameOrigin, FoldsCaseInAsciiAloneUnderAnEightBitLocale) {
+  const testing_support::TurkishEightBitLocale turkish;
+  struct Case {
+    const char* url;
+    const char* other;
+    bool same;
+  };
+  for (const auto& [url, other, same] : std::vector<Case>{
+           {"https://printers.example/a", "https://pr\xDDnters.example/b", false},
+           {"https://PRINTERS.example/a", "https://pr\xFDnters.example/b", false},
+           {"https://printers.example/a", "https://PRINTERS.EXAMPLE/b", true},
+           {"https://PRINTERS.example/a", "https://printers.example/b", true},
+           {"https://printers.example/a", "HTTPS://printers.example/b", true},
        }) {
     EXPECT_EQ(isSameHttpsOrigin(url, other), same) << url << " " << other;
   }
@@ -81,6 +113,21 @@ TEST(RedirectRequest, FollowsNothingElse) {
         << status;
   }
   EXPECT_EQ(requestAfterRedirect(kPost, 307, "https://example.net/drivers/auth"), std::nullopt);
+}
+
+// libcurl would turn user information into an Authorization header of the service's choosing.
+TEST(RedirectRequest, FollowsNoAddressHoldingUserInformation) {
+  for (const char* location :
+       {"https://brelm:secret@example.org/canonical", "https://brelm@example.org/canonical",
+        "https://:secret@example.org/canonical", "https://@example.org/canonical",
+        "https://brelm:@example.org:443/canonical"}) {
+    for (const long status : {302L, 307L}) {
+      EXPECT_EQ(requestAfterRedirect(kPost, status, location), std::nullopt)
+          << status << " " << location;
+    }
+  }
+  // An "@" past the authority is no user information.
+  EXPECT_TRUE(requestAfterRedirect(kPost, 307, "https://example.org/canonical?by=brelm@example"));
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 
 namespace testing_support {
 
-// A GET of `url` on libcurl left to its defaults but for the authority and the lowest TLS
-// version given; the reply's body is dropped.
+// A GET of `url` on libcurl left to its defaults but for the authority, the lowest TLS version and
+// the cipher list given (OpenSSL's syntax, "DEFAULT:@SECLEVEL=2"; none: OpenSSL's configuration
+// has its say); the reply's body is dropped.
 CURLcode plainLibcurlExchange(const std::string& url, const std::string& caPem,
-                              long minimumTlsVersion = CURL_SSLVERSION_DEFAULT);
+                              long minimumTlsVersion = CURL_SSLVERSION_DEFAULT,
+                              const char* cipherList = nullptr);
 
 // The whole reply of a server that grants access, as a LoopbackPeer script writes it.
 inline constexpr char kGrantReply[] =

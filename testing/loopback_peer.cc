@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -54,8 +56,24 @@ std::unique_ptr<BIO, BioFree> bioOf(const std::string& pem) {
   return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
 }
 
-Context serverContext(const TestCertificates& certificates) {
+int openSslVersion(PeerTls::Version version) {
+  switch (version) {
+    case PeerTls::Version::tls1_0:
+      return TLS1_VERSION;
+    case PeerTls::Version::tls1_1:
+      return TLS1_1_VERSION;
+    case PeerTls::Version::tls1_2:
+      return TLS1_2_VERSION;
+    case PeerTls::Version::tls1_3:
+      break;
+  }
+  return TLS1_3_VERSION;
+}
+
+// The level goes first: OpenSSL refuses a certificate below the level of the context.
+Context serverContext(const TestCertificates& certificates, int securityLevel) {
   Context context(SSL_CTX_new(TLS_server_method()));
+  if (context) SSL_CTX_set_security_level(context.get(), securityLevel);
   const std::unique_ptr<X509, CertificateFree> certificate(
       PEM_read_bio_X509(bioOf(certificates.serverCertificatePem).get(), nullptr, nullptr, nullptr));
   const std::unique_ptr<EVP_PKEY, KeyFree> key(
@@ -68,11 +86,21 @@ Context serverContext(const TestCertificates& certificates) {
   return context;
 }
 
-// The versions the peer speaks, set on its own context: OpenSSL's configuration then has no say.
-void limitVersions(SSL_CTX* context, int lowest, int highest) {
-  if (SSL_CTX_set_min_proto_version(context, lowest) != 1 ||
-      SSL_CTX_set_max_proto_version(context, highest) != 1) {
+// What the peer accepts, set on its own context: OpenSSL's configuration then has no say.
+void choose(SSL_CTX* context, const PeerTls& tls) {
+  if (SSL_CTX_set_min_proto_version(context, openSslVersion(tls.lowest)) != 1 ||
+      SSL_CTX_set_max_proto_version(context, openSslVersion(tls.highest)) != 1) {
     throw std::runtime_error("loopback peer: limiting the TLS versions failed");
+  }
+  if (!tls.cipherList.empty() && SSL_CTX_set_cipher_list(context, tls.cipherList.c_str()) != 1) {
+    throw std::runtime_error("loopback peer: no cipher matches " + tls.cipherList);
+  }
+  if (!tls.signatureAlgorithms.empty() &&
+      SSL_CTX_set1_sigalgs_list(context, tls.signatureAlgorithms.c_str()) != 1) {
+    throw std::runtime_error("loopback peer: unknown signatures " + tls.signatureAlgorithms);
+  }
+  if (!tls.groups.empty() && SSL_CTX_set1_groups_list(context, tls.groups.c_str()) != 1) {
+    throw std::runtime_error("loopback peer: unknown groups " + tls.groups);
   }
 }
 
@@ -185,6 +213,38 @@ struct LoopbackPeer::State {
   int wake[2] = {-1, -1};
   std::thread thread;
 
+  mutable std::mutex mutex;
+  mutable std::condition_variable connectionEnded;
+  int handshakes = 0;
+  int served = 0;
+
+  void useTls(const PeerTls& tls) {
+    const TestCertificates certificates =
+        makeTestCertificates({"127.0.0.1", "localhost"}, tls.certificate);
+    caPem = certificates.caPem;
+    context = serverContext(certificates, tls.securityLevel);
+    choose(context.get(), tls);
+  }
+
+  void listen() {
+    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) fail("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        ::listen(listener, 16) != 0 || ::pipe2(wake, O_CLOEXEC) != 0) {
+      const int error = errno;
+      ::close(listener);
+      errno = error;
+      fail("listening on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    thread = std::thread([this] { serve(); });
+  }
+
   void serve() {
     // Writing to a connection the client has closed must fail that write, not end the process.
     sigset_t pipeSignal;
@@ -200,43 +260,36 @@ struct LoopbackPeer::State {
       if (waiting[1].revents != 0) return;
       const int socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
       if (socket < 0) continue;
-      SocketConnection connection(socket, context.get());
-      if (!connection.handshakeFailed()) script(connection);
+      {
+        SocketConnection connection(socket, context.get());
+        if (!connection.handshakeFailed()) {
+          count(handshakes);
+          script(connection);
+        }
+      }
+      count(served);
     }
+  }
+
+  void count(int& counter) {
+    {
+      const std::lock_guard lock(mutex);
+      ++counter;
+    }
+    connectionEnded.notify_all();
   }
 };
 
 LoopbackPeer::LoopbackPeer(Transport transport, Script script) : state_(std::make_unique<State>()) {
   state_->script = std::move(script);
-  if (transport != Transport::plain) {
-    const TestCertificates certificates = makeTestCertificates({"127.0.0.1", "localhost"});
-    state_->caPem = certificates.caPem;
-    state_->context = serverContext(certificates);
-  }
-  if (transport == Transport::legacyTls) {
-    // The ciphers and signatures of those versions are below every other security level.
-    SSL_CTX_set_security_level(state_->context.get(), 0);
-    limitVersions(state_->context.get(), TLS1_VERSION, TLS1_1_VERSION);
-  }
-  if (transport == Transport::tls12Only) {
-    limitVersions(state_->context.get(), TLS1_2_VERSION, TLS1_2_VERSION);
-  }
-  state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (state_->listener < 0) fail("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(state_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(state_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-      ::listen(state_->listener, 16) != 0 || ::pipe2(state_->wake, O_CLOEXEC) != 0) {
-    const int error = errno;
-    ::close(state_->listener);
-    errno = error;
-    fail("listening on 127.0.0.1");
-  }
-  state_->port = ntohs(address.sin_port);
-  state_->thread = std::thread([state = state_.get()] { state->serve(); });
+  if (transport == Transport::tls) state_->useTls({});
+  state_->listen();
+}
+
+LoopbackPeer::LoopbackPeer(PeerTls tls, Script script) : state_(std::make_unique<State>()) {
+  state_->script = std::move(script);
+  state_->useTls(tls);
+  state_->listen();
 }
 
 LoopbackPeer::~LoopbackPeer() {
@@ -255,5 +308,16 @@ std::string LoopbackPeer::url(std::string_view path) const {
 }
 
 const std::string& LoopbackPeer::caPem() const { return state_->caPem; }
+
+int LoopbackPeer::handshakes() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->handshakes;
+}
+
+bool LoopbackPeer::waitUntilServed(int count, std::chrono::milliseconds wait) const {
+  std::unique_lock lock(state_->mutex);
+  return state_->connectionEnded.wait_for(lock, wait,
+                                          [this, count] { return state_->served >= count; });
+}
 
 }  // namespace testing_support

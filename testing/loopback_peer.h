@@ -4,24 +4,37 @@
 // connection short with a reset, close without a word, or speak plain HTTP where TLS is due.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "testing/test_certificates.h"
+
 namespace testing_support {
+
+// What a TLS peer accepts, set on its own context: OpenSSL's configuration has no say in it.
+struct PeerTls {
+  enum class Version { tls1_0, tls1_1, tls1_2, tls1_3 };
+
+  Version lowest = Version::tls1_2;
+  Version highest = Version::tls1_3;
+  // OpenSSL's security level; 0 lets the peer take what no client should offer.
+  int securityLevel = 1;
+  // The suites of TLS 1.2 and below, in OpenSSL's syntax ("eNULL"); empty: OpenSSL's default.
+  std::string cipherList{};
+  // The signature schemes it signs the handshake with ("ECDSA+SHA1"); empty: OpenSSL's default.
+  std::string signatureAlgorithms{};
+  // The groups of its key exchange ("P-192"); empty: OpenSSL's default.
+  std::string groups{};
+  CertificateFlaw certificate = CertificateFlaw::none;
+};
 
 class LoopbackPeer {
  public:
-  enum class Transport {
-    tls,
-    // TLS 1.0 and 1.1 only, at the lowest security level, for clients that must refuse them.
-    // OpenSSL's own configuration may forbid them to the whole process, the peer included.
-    legacyTls,
-    // TLS 1.2 alone, whatever OpenSSL's configuration allows the process.
-    tls12Only,
-    plain,
-  };
+  // TLS as PeerTls{} has it, or plain text.
+  enum class Transport { tls, plain };
 
   // One accepted connection, as a script sees it. Every read and write is bounded in time, so
   // that a client which stops talking cannot hold the peer.
@@ -41,8 +54,10 @@ class LoopbackPeer {
   using Script = std::function<void(Connection&)>;
 
   // Listens at once; connections are served one after another, and each is closed in order once
-  // its script returns, unless the script has reset it.
+  // its script returns, unless the script has reset it. The script runs only on a connection
+  // whose handshake succeeded.
   LoopbackPeer(Transport transport, Script script);
+  LoopbackPeer(PeerTls tls, Script script);
   ~LoopbackPeer();
   LoopbackPeer(const LoopbackPeer&) = delete;
   LoopbackPeer& operator=(const LoopbackPeer&) = delete;
@@ -52,6 +67,12 @@ class LoopbackPeer {
   std::string url(std::string_view path) const;
   // The authority that signed the peer's certificate (TLS only).
   const std::string& caPem() const;
+
+  // The connections whose handshake succeeded (every connection, in plain text) so far.
+  int handshakes() const;
+  // Waits until `count` connections in all have been served and closed; false if fewer were
+  // within the wait.
+  bool waitUntilServed(int count, std::chrono::milliseconds wait) const;
 
  private:
   struct State;

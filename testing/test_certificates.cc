@@ -43,6 +43,12 @@ Key newKey() {
   return key;
 }
 
+Key newSmallRsaKey() {
+  Key key(EVP_RSA_gen(1024));
+  check(key != nullptr, "RSA key generation");
+  return key;
+}
+
 bool isIpAddress(const std::string& name) {
   unsigned char address[16];
   return inet_pton(AF_INET, name.c_str(), address) == 1 ||
@@ -123,7 +129,7 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& serverName
   addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
   check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "signing the authority");
 
-  const Key serverKey = newKey();
+  const Key serverKey = flaw == CertificateFlaw::smallRsaKey ? newSmallRsaKey() : newKey();
   const Certificate server = newCertificate(serverKey.get(), serverNames.front());
   const bool selfSigned = flaw == CertificateFlaw::selfSigned;
   X509* const issuer = selfSigned ? server.get() : ca.get();
@@ -135,14 +141,18 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& serverName
   addExtension(server.get(), issuer, NID_basic_constraints, "critical,CA:FALSE");
   addExtension(server.get(), issuer, NID_key_usage, "critical,digitalSignature");
   addExtension(server.get(), issuer, NID_ext_key_usage, "serverAuth");
-  if (flaw != CertificateFlaw::nameOnlyInCommonName) {
+  if (flaw == CertificateFlaw::altNamesWithoutHost) {
+    addExtension(server.get(), issuer, NID_subject_alt_name,
+                 "email:printers@example.org,URI:https://" + serverNames.front() + "/");
+  } else if (flaw != CertificateFlaw::nameOnlyInCommonName) {
     addExtension(server.get(), issuer, NID_subject_alt_name, subjectAltNames(serverNames));
   }
   addExtension(server.get(), issuer, NID_subject_key_identifier, "hash");
   if (!selfSigned) {
     addExtension(server.get(), issuer, NID_authority_key_identifier, "keyid:always");
   }
-  check(X509_sign(server.get(), selfSigned ? serverKey.get() : caKey.get(), EVP_sha256()) > 0,
+  const EVP_MD* const digest = flaw == CertificateFlaw::signedWithSha1 ? EVP_sha1() : EVP_sha256();
+  check(X509_sign(server.get(), selfSigned ? serverKey.get() : caKey.get(), digest) > 0,
         "signing the server");
 
   return {pemOf(ca.get()), pemOf(server.get()), pemOf(serverKey.get())};

@@ -21,11 +21,17 @@ enum class CertificateFlaw {
   // signed by the authority, its first name only in the subject's common name: no subject
   // alternative name at all, as certificates were made before browsers stopped reading the name
   nameOnlyInCommonName,
+  // the same, with subject alternative names that name no host: an email address and a URI
+  altNamesWithoutHost,
+  // signed by the authority with SHA-1, below the lowest security level a client should accept
+  signedWithSha1,
+  // an RSA key of 1024 bits, signed by the authority: below that level as well
+  smallRsaKey,
 };
 
 // The server certificate names each of serverNames, a host name or an IP address, and nothing
-// else (nameOnlyInCommonName: the first alone, in the common name). Valid from an hour ago for a
-// day unless flawed. Throws std::runtime_error when OpenSSL fails.
+// else (nameOnlyInCommonName and altNamesWithoutHost: the first alone, in the common name). Valid
+// from an hour ago for a day unless flawed. Throws std::runtime_error when OpenSSL fails.
 TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
                                       CertificateFlaw flaw = CertificateFlaw::none);
 

@@ -132,6 +132,17 @@ Scene redirectingWithinItsOrigin() {
   return {server->url("/drivers/auth"), server->caPem(), {server}, nullptr};
 }
 
+// A redirect within its origin to an address that holds user information, which grants.
+Scene redirectingWithUserInformation() {
+  auto server = std::make_shared<HttpsTestServer>();
+  server->setReplyFor("/canonical/auth", {.body = R"({"access":true})"});
+  server->setReply(Reply::redirectTo(
+      "https://brelm:secret@127.0.0.1:" + std::to_string(server->port()) + "/canonical/auth", 307));
+  return {server->url("/drivers/auth"), server->caPem(), {server}, [server] {
+            return server->requests().size() > 1;
+          }};
+}
+
 Scene redirectingForEver() {
   auto server = std::make_shared<HttpsTestServer>();
   server->setReply(Reply::redirectTo(server->url("/drivers/auth"), 307));
@@ -221,6 +232,7 @@ std::vector<HostileCase> hostileCases() {
        Bound::prompt},
       {"RedirectsWithinItsOrigin", redirectingWithinItsOrigin, kGranted, Bound::prompt},
       {"RedirectsForEver", redirectingForEver, kNotJson, Bound::prompt},
+      {"RedirectsWithUserInformation", redirectingWithUserInformation, kNotJson, Bound::prompt},
       {"SendsAGrantInATransferCodingNeverAskedFor",
        [] {
          return peer(Transport::tls, [](LoopbackPeer::Connection& connection) {
@@ -231,6 +243,9 @@ std::vector<HostileCase> hostileCases() {
        kNotJson, Bound::prompt},
       {"PresentsItsNameOnlyInTheCommonName",
        [] { return withCertificate({"127.0.0.1"}, CertificateFlaw::nameOnlyInCommonName); },
+       kNotJson, Bound::prompt},
+      {"PresentsAltNamesThatNameNoHost",
+       [] { return withCertificate({"127.0.0.1"}, CertificateFlaw::altNamesWithoutHost); },
        kNotJson, Bound::prompt},
       {"PresentsASelfSignedCertificate",
        [] { return withCertificate({"127.0.0.1"}, CertificateFlaw::selfSigned); }, kNotJson,
