@@ -233,9 +233,24 @@ struct AccessibilityBus {
       : sessionBus({findOnPath("dbus-daemon"), "--session", "--nofork", "--print-address=1"}) {
     if (const auto address = sessionBus.readLine(10s)) this->address = *address;
     if (this->address.empty()) return;
-    launcher = std::make_unique<ChildProcess>(
-        std::vector<std::string>{kLauncher, "--launch-immediately"},
-        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + this->address});
+    const auto onTheBus = "DBUS_SESSION_BUS_ADDRESS=" + this->address;
+    launcher =
+        std::make_unique<ChildProcess>(std::vector<std::string>{kLauncher, "--launch-immediately"},
+                                       std::vector<std::string>{onTheBus});
+    // Ready once it has taken its name on the session bus, where programs ask it for its bus.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+      ChildProcess ask(
+          {findOnPath("dbus-send"), "--session", "--print-reply", "--reply-timeout=2000",
+           "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"},
+          {onTheBus});
+      for (auto line = ask.readLine(5s); line; line = ask.readLine(5s)) {
+        ready = ready || line->find("boolean true") != std::string::npos;
+      }
+      ask.waitForExit(5s);
+      if (!ready) std::this_thread::sleep_for(50ms);
+    }
   }
   ~AccessibilityBus() {
     // The launcher ends the accessibility bus it started as it goes.
@@ -246,7 +261,8 @@ struct AccessibilityBus {
     }
   }
   static bool available() {
-    return !findOnPath("dbus-daemon").empty() && access(kLauncher, X_OK) == 0 &&
+    return !findOnPath("dbus-daemon").empty() && !findOnPath("dbus-send").empty() &&
+           access(kLauncher, X_OK) == 0 &&
            runProgram(kPython, {"-c", "import pyatspi"}).exitStatus == 0;
   }
   static constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
@@ -256,6 +272,7 @@ struct AccessibilityBus {
   ChildProcess sessionBus;
   std::unique_ptr<ChildProcess> launcher;
   std::string address;
+  bool ready = false;
 };
 
 TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing) {
@@ -264,6 +281,7 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   }
   AccessibilityBus bus;
   ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+  ASSERT_TRUE(bus.ready) << "at-spi-bus-launcher did not take its name on the session bus";
   char pattern[] = "/tmp/atspiXXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path folder = pattern;
