@@ -398,6 +398,35 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.label("status").text(), QString());
   }
 
+  void accessibilityEditsAreChangesButNotWhileTheExchangeHolds() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.reply = kRefused;
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    // What a screen reader's user edits through: the entry's editable text.
+    auto* editable =
+        QAccessible::queryAccessibleInterface(&w.entry("login"))->editableTextInterface();
+    QVERIFY(editable != nullptr);
+    editable->insertText(0, "z");
+    QCOMPARE(w.field("login").stringValue(), std::string("zalice"));
+    QCOMPARE(w.label("status").text(), QString());  // the change reached the pane's rule
+    editable->replaceText(0, 2, "@");
+    QCOMPARE(w.field("login").stringValue(), std::string("@lice"));
+    QCOMPARE(w.label("status").text(), QString("BRELM Login can't be an email."));
+    editable->deleteText(0, 1);
+    QCOMPARE(w.field("login").stringValue(), std::string("lice"));
+
+    w.transport.holdFor = std::chrono::milliseconds(600);
+    w.transport.onSend = [&] {
+      QTimer::singleShot(200, [&] { editable->insertText(0, "held "); });
+    };
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.field("login").stringValue(), std::string("lice"));
+    QCOMPARE(w.entry("login").text(), QString("lice"));  // the entry shows what was verified
+  }
+
   void everyLabelIsPlainText() {
     NoticePresenter notices;
     Installer installer(*workspace_, notices);

@@ -78,9 +78,16 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   // undo) and never for text the program sets. Each is one change, also when it leaves the text
   // as it was (all of it selected and the same character typed). An edit the field refuses (the
   // user's input is held) is taken back, so that the entry shows what the pane reads.
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, &field, edit](const QString& text) {
+  const auto userEdited = [this, &field, edit](const QString& text) {
     if (!field.userReplaceText(toUtf8(text))) edit->setText(fromUtf8(field.stringValue()));
     hooks_.userActed();
+  };
+  QObject::connect(edit, &QLineEdit::textEdited, edit, userEdited);
+  // An accessibility client edits the entry as the program does, with no textEdited. Each text
+  // change comes after the textEdited of its edit, if any, and the program only ever shows what
+  // the field holds: so a new text the field does not hold yet is such an edit.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [&field, userEdited](const QString& text) {
+    if (toUtf8(text) != field.stringValue()) userEdited(text);
   });
   field.setDisplayObserver([this, edit](const Control& control) {
     const auto text = fromUtf8(asField(control).stringValue());
