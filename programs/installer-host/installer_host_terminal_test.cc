@@ -186,6 +186,20 @@ TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAn
   EXPECT_EQ(window->settingsAfter(), window->settingsBefore());
 }
 
+TEST(InstallerHostTerminal, AnEditThatLeavesTheTextAsItWasClearsTheVerdict) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wrong");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor(kRefused)) << window->screen();
+  // Over the password's first character, in overwrite mode, the same character again.
+  window->press({"Home", "IC"});
+  window->type("w");
+  EXPECT_TRUE(window->waitForAbsence(kRefused)) << "the edit is a change: " << window->screen();
+}
+
 TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
