@@ -730,6 +730,9 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.installer.step(), InstallerStep::summary);
     QCOMPARE(dialogs.titles, QStringList());
     QVERIFY(!w.endStatus);
+    // Once the exchange has ended, the same press is taken.
+    pressThroughAccessibility(w.window->backButton());
+    QTRY_COMPARE(w.installer.step(), InstallerStep::pane);
   }
 
   void inputQueuedAfterTheLastWaitIsDropped() {

@@ -325,6 +325,11 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   EXPECT_FALSE(installer->waitForExit(0ms).has_value());
   EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "Security informations"}), "")
       << "the info button's press opened the notice";
+  // Once the check has answered, the same press is taken: a second check runs.
+  ASSERT_TRUE(reader.writeInput("press Continue\n"));
+  EXPECT_EQ(reader.readLine(30s), std::optional<std::string>("pressed Continue"));
+  for (int i = 0; i < 100 && countChecks() < 2; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(countChecks(), 2) << "the press after the check did not reach the pane";
 
   reader.closeInput();
   EXPECT_EQ(reader.exitCode(10s), 0) << reader.errorOutput();
