@@ -17,9 +17,9 @@ chmod +x "$sandbox/bin/"*
 
 # Each case: the arguments, packages that must be asked for, packages that must not.
 cases=(
-  "--for demo|g++ libfinal-dev libgtest-dev gnome-keyring xdg-utils|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev"
+  "--for demo|g++ libfinal-dev libgtest-dev gnome-keyring xdg-utils qt6-wayland|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev weston python3-pyatspi"
   "|g++ libgtest-dev gnome-keyring tmux|clang-14 libclang-rt-14-dev libbenchmark-dev"
-  "--for test|g++ gnome-keyring tmux lintian|clang-14 libbenchmark-dev"
+  "--for test|g++ gnome-keyring tmux lintian qt6-wayland weston at-spi2-core python3-pyatspi|clang-14 libbenchmark-dev"
   "--for fuzz|g++ clang-14 libclang-rt-14-dev|libbenchmark-dev"
   "--for bench|g++ libbenchmark-dev|clang-14 libclang-rt-14-dev lintian"
   "--for package|g++ lintian dpkg-dev jq|clang-14 libbenchmark-dev tmux"

@@ -25,6 +25,13 @@ class Installer final : public PaneHost {
   static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
   static constexpr const char* kIntroductionTitle = "Introduction";
   static constexpr const char* kSummaryTitle = "Summary";
+  // What the introduction and the summary say, the same in both windows.
+  static constexpr const char* kIntroductionText =
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.";
+  static constexpr const char* kSummaryText =
+      "Your BRELM account was verified. Press Close to close the installer, or Go Back to "
+      "change the account.";
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 

@@ -49,13 +49,22 @@ bool waylandReachable() {
 
 // Qt's platform plugins sit where Qt was built to look for them (QT_PLATFORM_PLUGINS_DIR, from
 // the build); asking Qt itself would load its libraries into every run of the host.
-bool qtHasWaylandPlugin() {
+bool qtHasPlugin(const std::filesystem::path& folder, std::string_view prefix) {
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(QT_PLATFORM_PLUGINS_DIR, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const auto name = entry.path().filename().string();
-    if (name.starts_with("libqwayland") && name.ends_with(".so")) return true;
+    if (name.starts_with(prefix) && name.ends_with(".so")) return true;
   }
   return false;
+}
+
+constexpr std::string_view kWaylandPlugin = "libqwayland";
+constexpr std::string_view kX11Plugin = "libqxcb";
+
+std::string noPlugin(const char* display, const std::string& name, const char* package) {
+  return "the display " + std::string(display) + "=" + name +
+         " answers, but no Qt platform plugin here can use it (the package " + package +
+         " brings it)";
 }
 
 // "xcb", "wayland-egl", "offscreen": the first platform a QT_QPA_PLATFORM value names.
@@ -65,22 +74,47 @@ std::string firstPlatformNamed(const std::string& value) {
 
 }  // namespace
 
-std::optional<DisplayChoice> reachableDisplay() {
+std::optional<DisplayChoice> reachableDisplay(std::string* why) {
+  return reachableDisplay(QT_PLATFORM_PLUGINS_DIR, why);
+}
+
+std::optional<DisplayChoice> reachableDisplay(const std::filesystem::path& platformPlugins,
+                                              std::string* why) {
+  std::string reason = "no display can be reached (DISPLAY or WAYLAND_DISPLAY)";
+  const auto refuse = [&why, &reason]() -> std::optional<DisplayChoice> {
+    if (why != nullptr) *why = reason;
+    return std::nullopt;
+  };
+  const bool waylandPlugin = qtHasPlugin(platformPlugins, kWaylandPlugin);
+  const bool x11Plugin = qtHasPlugin(platformPlugins, kX11Plugin);
   const auto chosen = firstPlatformNamed(environment("QT_QPA_PLATFORM"));
   if (!chosen.empty()) {
-    if (chosen == "xcb") return x11Reachable() ? std::optional(DisplayChoice{}) : std::nullopt;
+    if (chosen == "xcb") {
+      if (!x11Reachable()) return refuse();
+      if (x11Plugin) return DisplayChoice{};
+      reason = noPlugin("DISPLAY", environment("DISPLAY"), "qt6-qpa-plugins");
+      return refuse();
+    }
     if (chosen.starts_with("wayland")) {
-      return waylandReachable() ? std::optional(DisplayChoice{}) : std::nullopt;
+      if (!waylandReachable()) return refuse();
+      if (waylandPlugin) return DisplayChoice{};
+      reason = noPlugin("WAYLAND_DISPLAY", environment("WAYLAND_DISPLAY"), "qt6-wayland");
+      return refuse();
     }
     return DisplayChoice{};  // a platform of the user's choice that needs no display server
   }
   const bool x11 = x11Reachable();
-  if (waylandReachable() && qtHasWaylandPlugin() &&
-      (environment("XDG_SESSION_TYPE") == "wayland" || !x11)) {
+  const bool wayland = waylandReachable();
+  if (wayland && waylandPlugin && (environment("XDG_SESSION_TYPE") == "wayland" || !x11)) {
     return DisplayChoice{"wayland"};
   }
-  if (x11) return DisplayChoice{"xcb"};
-  return std::nullopt;
+  if (x11 && x11Plugin) return DisplayChoice{"xcb"};
+  if (wayland) {
+    reason = noPlugin("WAYLAND_DISPLAY", environment("WAYLAND_DISPLAY"), "qt6-wayland");
+  } else if (x11) {
+    reason = noPlugin("DISPLAY", environment("DISPLAY"), "qt6-qpa-plugins");
+  }
+  return refuse();
 }
 
 }  // namespace host::desktop

@@ -5,6 +5,7 @@
 // the terminal window instead, or says why. Nothing of Qt is started by the probe.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,11 @@ struct DisplayChoice {
   std::string platform;
 };
 
-// The display to use, or nothing when none can be reached.
-std::optional<DisplayChoice> reachableDisplay();
+// The display to use, or nothing when none can be reached; `why` then says what is missing: no
+// display that answers, or a display that answers with no Qt platform plugin for it.
+std::optional<DisplayChoice> reachableDisplay(std::string* why = nullptr);
+// The same, with Qt's platform plugins looked for in `platformPlugins`.
+std::optional<DisplayChoice> reachableDisplay(const std::filesystem::path& platformPlugins,
+                                              std::string* why);
 
 }  // namespace host::desktop

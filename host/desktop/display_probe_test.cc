@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,44 @@ TEST_F(DisplayProbeTest, AWaylandSocketThatAnswersIsUsedOnlyWithQtsWaylandPlugin
   if (chosen) {
     EXPECT_EQ(chosen->platform, "wayland");
   }
+  close(listener);
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(DisplayProbeTest, ADisplayThatAnswersWithNoPluginForItSaysSo) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("probe-plugins-" + std::to_string(getpid()));
+  const auto plugins = folder / "platforms";
+  std::filesystem::create_directories(plugins);
+  const auto path = folder / "wayland-test";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+
+  for (const char* named : {"", "wayland"}) {
+    SCOPED_TRACE(named);
+    if (*named != '\0') setenv("QT_QPA_PLATFORM", named, 1);
+    std::string why;
+    EXPECT_FALSE(reachableDisplay(plugins, &why)) << "an empty folder of plugins";
+    EXPECT_EQ(why,
+              "the display WAYLAND_DISPLAY=wayland-test answers, but no Qt platform plugin here "
+              "can use it (the package qt6-wayland brings it)");
+    std::ofstream(plugins / "libqwayland-generic.so").put('\0');
+    why.clear();
+    const auto choice = reachableDisplay(plugins, &why);
+    EXPECT_TRUE(choice) << why;
+    std::filesystem::remove(plugins / "libqwayland-generic.so");
+  }
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  std::string why;
+  EXPECT_FALSE(reachableDisplay(plugins, &why));
+  EXPECT_EQ(why, "no display can be reached (DISPLAY or WAYLAND_DISPLAY)");
   close(listener);
   std::filesystem::remove_all(folder);
 }

@@ -1,6 +1,7 @@
 #include "host/desktop/installer_window.h"
 
 #include <QCloseEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -8,6 +9,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/fallback_workspace.h"
+#include "host/app/translation.h"
+#include "host/desktop/accessibility.h"
+#include "host/desktop/drawn_icons.h"
 #include "host/desktop/held_press.h"
 #include "host/desktop/input_hold.h"
 #include "host/desktop/notice_dialog.h"
@@ -16,15 +21,10 @@
 namespace host::desktop {
 namespace {
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "The account was verified. Press Close to close the installer, or Go Back to change the "
-    "account.";
 constexpr const char* kContinue = "&Continue";
 constexpr std::chrono::milliseconds kIdleInterval{200};
-constexpr const char* kClose = "&Close";
+// Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
+constexpr const char* kClose = "C&lose";
 
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -38,21 +38,38 @@ QLabel* stepText(const char* text, QWidget* parent) {
 
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
+  installAccessibleInterfaces();
   setWindowTitle(QString::fromUtf8(Installer::kInstallerTitle));
+  setWindowIcon(installerIcon());
 
   stepList_ = new StepList(
       {QString::fromUtf8(Installer::kIntroductionTitle), outsideText(installer.paneTitle()),
        QString::fromUtf8(Installer::kSummaryTitle)},
       this);
-  stepTitle_ = new QLabel(this);
+
+  // The header band: the installer's icon and the step's title, on the palette's base colour.
+  auto* header = new QFrame(this);
+  header->setBackgroundRole(QPalette::Base);
+  header->setAutoFillBackground(true);
+  header->setFrameShape(QFrame::StyledPanel);
+  auto* headerRow = new QHBoxLayout(header);
+  const int line = fontMetrics().height();
+  auto* headerIcon = new QLabel(header);
+  headerIcon->setPixmap(installerIcon().pixmap(QSize(line * 2, line * 2), devicePixelRatioF()));
+  headerIcon->setFixedSize(line * 2, line * 2);
+  stepTitle_ = new QLabel(header);
   stepTitle_->setTextFormat(Qt::PlainText);
+  stepTitle_->setWordWrap(true);
   auto titleFont = stepTitle_->font();
   titleFont.setBold(true);
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
   stepTitle_->setFont(titleFont);
+  headerRow->addWidget(headerIcon);
+  headerRow->addSpacing(line / 2);
+  headerRow->addWidget(stepTitle_, 1);
 
   content_ = new QStackedWidget(this);
-  content_->addWidget(stepText(kIntroductionText, content_));
+  content_->addWidget(stepText(Installer::kIntroductionText, content_));
   auto* panePage = new QWidget(content_);
   auto* paneColumn = new QVBoxLayout(panePage);
   paneColumn->setContentsMargins(0, 0, 0, 0);
@@ -65,37 +82,53 @@ InstallerWindow::InstallerWindow(Installer& installer)
   };
   paneWidgets_ = std::make_unique<PaneViewWidgets>(*paneView, installer.paneView(), hooks);
   paneColumn->addWidget(paneView);
+  unopenedNotice_ = new QLabel(panePage);
+  unopenedNotice_->setTextFormat(Qt::PlainText);
+  unopenedNotice_->setWordWrap(true);
+  // What the terminal window's notice says.
+  unopenedNotice_->setText(QString::fromUtf8(FallbackWorkspace::kMessageText) +
+                           QStringLiteral(". ") +
+                           QString::fromUtf8(FallbackWorkspace::kInformativeText));
+  unopenedNotice_->hide();
+  paneColumn->addWidget(unopenedNotice_);
+  // Never broken: an address cut after "https://" reads as two. The window grows to show it.
   unopenedAddress_ = new QLabel(panePage);
   unopenedAddress_->setTextFormat(Qt::PlainText);
-  unopenedAddress_->setWordWrap(true);
   unopenedAddress_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   unopenedAddress_->hide();
   paneColumn->addWidget(unopenedAddress_);
   paneColumn->addStretch(1);
   content_->addWidget(panePage);
-  content_->addWidget(stepText(kSummaryText, content_));
+  content_->addWidget(stepText(Installer::kSummaryText, content_));
 
+  cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
   backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
   continueButton_ = new QPushButton(QString::fromUtf8(kContinue), this);
+  cancelButton_->setAutoDefault(true);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
   continueButton_->setDefault(true);
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { askToQuit(); });
   const auto holding = [this] { return hold_ != nullptr; };
   connectClickPressedWhileTakingInput(*backButton_, holding, [this] { press(false); });
   connectClickPressedWhileTakingInput(*continueButton_, holding, [this] { pressStepButton(); });
 
   auto* buttonRow = new QHBoxLayout;
+  buttonRow->addWidget(cancelButton_);
   buttonRow->addStretch(1);
   buttonRow->addWidget(backButton_);
   buttonRow->addWidget(continueButton_);
   auto* stepColumn = new QVBoxLayout;
-  stepColumn->addWidget(stepTitle_);
-  stepColumn->addSpacing(fontMetrics().height() / 2);
   stepColumn->addWidget(content_, 1);
   stepColumn->addLayout(buttonRow);
-  auto* root = new QHBoxLayout(this);
-  root->addWidget(stepList_);
-  root->addLayout(stepColumn, 1);
+  auto* body = new QHBoxLayout;
+  body->addWidget(stepList_);
+  body->addSpacing(line / 2);
+  body->addLayout(stepColumn, 1);
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(header);
+  root->addSpacing(line / 2);
+  root->addLayout(body, 1);
 
   auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
   connect(quitKey, &QShortcut::activated, this, [this] { askToQuit(); });
@@ -122,6 +155,7 @@ InstallerWindow::~InstallerWindow() { installer_.setWhileBlocked({}); }
 void InstallerWindow::chainTabOrder() {
   QWidget* previous = nullptr;
   auto chain = paneWidgets_->focusChain();
+  chain.push_back(cancelButton_);
   chain.push_back(backButton_);
   chain.push_back(continueButton_);
   for (auto* widget : chain) {
@@ -143,13 +177,19 @@ void InstallerWindow::refresh() {
   stepList_->setCurrent(stepIndex(step));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
-  if (stepChanged) unopenedAddress_->hide();
+  if (stepChanged) {
+    unopenedNotice_->hide();
+    unopenedAddress_->hide();
+  }
   paneWidgets_->updateLinks();
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
   continueButton_->setText(QString::fromUtf8(onSummary() ? kClose : kContinue));
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
+  cancelButton_->setEnabled(true);
+  cancelButton_->setVisible(!onSummary());
+  fitMinimumSize();
 
   auto* focused = focusWidget();
   const bool focusLost = focused == nullptr || !focused->isEnabled() || !focused->isVisible();
@@ -197,6 +237,8 @@ void InstallerWindow::press(bool forward) {
   {
     InputHold hold(*this);
     hold_ = &hold;
+    // Every press is dropped until the verdict: the buttons say so.
+    showWaiting(true);
     pressButton();
     hold.dropWhatCameMeanwhile();
     quit = hold.quitNoted();
@@ -207,7 +249,33 @@ void InstallerWindow::press(bool forward) {
     end(signalStatus_ != 0 ? signalStatus_ : 1);
     return;
   }
+  showWaiting(false);
   refresh();
+  if (installer_.step() == InstallerStep::pane) takeTheRefusedPassword();
+}
+
+void InstallerWindow::showWaiting(bool waiting) {
+  paneWidgets_->setWaiting(waiting);
+  if (!waiting) return;  // refresh() enables the buttons as the Installer says
+  for (auto* button : {cancelButton_, backButton_, continueButton_}) button->setEnabled(false);
+}
+
+void InstallerWindow::takeTheRefusedPassword() {
+  // Typing again replaces the refused password rather than adding to it.
+  auto* password = paneWidgets_->secureEntry();
+  if (password == nullptr || password->text().isEmpty()) return;
+  password->setFocus(Qt::OtherFocusReason);
+  password->selectAll();
+}
+
+void InstallerWindow::fitMinimumSize() {
+  // Qt gives a window no more than its layout's minimum, which leaves out the height wrapped
+  // texts need at that width: the minimum is made to hold every text whole.
+  auto* top = layout();
+  top->activate();
+  const int width = top->minimumSize().width();
+  const int height = top->hasHeightForWidth() ? top->totalHeightForWidth(width) : 0;
+  setMinimumSize(width, std::max(height, top->minimumSize().height()));
 }
 
 void InstallerWindow::keyPressEvent(QKeyEvent* event) {
@@ -269,10 +337,11 @@ void InstallerWindow::end(int status) {
 }
 
 void InstallerWindow::showUnopenedAddress(const std::string& url) {
-  unopenedAddress_->setText(
-      QStringLiteral("No application on this computer could open the help page. Its address: ") +
-      outsideText(url));
+  unopenedAddress_->setText(outsideText(url));
+  unopenedNotice_->show();
   unopenedAddress_->show();
+  unopenedAddress_->setMinimumWidth(unopenedAddress_->sizeHint().width());
+  fitMinimumSize();
 }
 
 }  // namespace host::desktop

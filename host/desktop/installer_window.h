@@ -1,16 +1,21 @@
-// The installer's graphical window: the steps on the left, the current step's title and content
-// on the right, Go Back and Continue at the bottom right.
+// The installer's graphical window: a header band with the installer's icon and the step's
+// title, the numbered steps on the left, the step's content on the right, Cancel at the bottom
+// left and Go Back and Continue at the bottom right.
 //
 // Everything the user does goes to the Installer, and after each event the window shows the
 // Installer's state again: the current step, its title, the pane's view on the pane step, and
 // the buttons enabled as the Installer says. On the summary the step's button closes the
 // installer. While a press leaves the pane (its exit check may wait on the network) the window
-// holds the user's input and keeps painting, through the Installer's while-blocked hook.
+// holds the user's input and keeps painting, through the Installer's while-blocked hook; its
+// buttons are drawn disabled then and the status line shows a busy indicator. After a refusal the
+// password entry has the focus, its text selected, so that typing replaces it.
 //
 // While the window waits for the user, the pane is told a few times a second that the host is
 // idle, so that it can take in what ended beside it (a keychain run to reap).
 //
-// Quitting: the window's close button, Ctrl+Q and Escape ask first, except on the summary. The
+// Quitting: the window's close button, Cancel, Ctrl+Q and Escape ask first, except on the
+// summary (where Cancel is not shown), and except while the pane waits on the service, when the
+// close button and Ctrl+Q end the installer at once. The
 // end handler gets the exit status: 0 when closed from the summary, 1 when quit before it.
 #pragma once
 
@@ -45,10 +50,14 @@ class InstallerWindow final : public QWidget {
   void showUnopenedAddress(const std::string& url);
 
   // The step's buttons and what the pane shows, for the tests.
+  QPushButton& cancelButton() const { return *cancelButton_; }
   QPushButton& backButton() const { return *backButton_; }
   QPushButton& continueButton() const { return *continueButton_; }
   const PaneViewWidgets& paneWidgets() const { return *paneWidgets_; }
   QLabel& unopenedAddress() const { return *unopenedAddress_; }
+  const StepList& stepList() const { return *stepList_; }
+  QWidget& content() const { return *content_; }
+  QLabel& stepTitle() const { return *stepTitle_; }
   bool ended() const { return ended_; }
 
  protected:
@@ -65,6 +74,9 @@ class InstallerWindow final : public QWidget {
   void refresh();
   void focusStep();
   void chainTabOrder();
+  void showWaiting(bool waiting);
+  void takeTheRefusedPassword();
+  void fitMinimumSize();
   bool onSummary() const { return installer_.step() == InstallerStep::summary; }
 
   Installer& installer_;
@@ -78,7 +90,9 @@ class InstallerWindow final : public QWidget {
   StepList* stepList_ = nullptr;
   QLabel* stepTitle_ = nullptr;
   QStackedWidget* content_ = nullptr;
+  QLabel* unopenedNotice_ = nullptr;
   QLabel* unopenedAddress_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
   QPushButton* backButton_ = nullptr;
   QPushButton* continueButton_ = nullptr;
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

@@ -4,7 +4,9 @@
 
 #include <signal.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -12,12 +14,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "build_settings/build_settings.h"
+#include "host/app/key_table.h"
 #include "host/app/recording_workspace.h"
 #include "host/app/test_pane.h"
 #include "host/app/view_loader.h"
@@ -27,6 +31,7 @@
 #include "host/desktop/link_label.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/quit_signals.h"
+#include "host/desktop/status_mark.h"
 #include "pane/my_installer_pane.h"
 #include "platform/process_launcher.h"
 #include "testing/fakes/fixed_clock.h"
@@ -87,12 +92,43 @@ class PaintWatch final : public QObject {
   QWidget& widget_;
 };
 
+// The real pane under another title, as another language gives it.
+class RetitledPane final : public InstallerPane {
+ public:
+  RetitledPane(PaneHost& host, pane::PaneServices services, std::string title)
+      : InstallerPane(host), inner_(host, services), title_(std::move(title)) {}
+  std::string title() const override { return title_; }
+  void didEnterPane(InstallerSectionDirection direction) override {
+    inner_.didEnterPane(direction);
+  }
+  bool shouldExitPane(InstallerSectionDirection direction) override {
+    return inner_.shouldExitPane(direction);
+  }
+  bool connectOutlet(std::string_view outlet, const std::shared_ptr<Control>& control) override {
+    return inner_.connectOutlet(outlet, control);
+  }
+  Button::Action action(std::string_view name) override { return inner_.action(name); }
+  TextFieldDelegate* textFieldDelegate() override { return inner_.textFieldDelegate(); }
+  void hostIsIdle() override { inner_.hostIsIdle(); }
+
+ private:
+  pane::MyInstallerPane inner_;
+  std::string title_;
+};
+
 // The installer with the real pane, on a holding transport, a fixed clock and a launcher that
 // starts nothing, in its window.
 struct WindowUnderTest {
-  explicit WindowUnderTest(Workspace& workspace) : installer(workspace, notices) {
-    auto pane = std::make_unique<pane::MyInstallerPane>(
-        installer, pane::PaneServices{transport, clock, launcher});
+  explicit WindowUnderTest(Workspace& workspace, std::string paneTitle = {})
+      : installer(workspace, notices) {
+    std::unique_ptr<InstallerPane> pane;
+    if (paneTitle.empty()) {
+      pane = std::make_unique<pane::MyInstallerPane>(
+          installer, pane::PaneServices{transport, clock, launcher});
+    } else {
+      pane = std::make_unique<RetitledPane>(
+          installer, pane::PaneServices{transport, clock, launcher}, std::move(paneTitle));
+    }
     auto view = loadViewFile(PANE_VIEW_DESCRIPTION, *pane);
     installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
     transport.whileBlocked = [this] { return installer.whileBlocked(); };
@@ -268,7 +304,8 @@ class InstallerWindowTest final : public QObject {
     w.transport.reply = kGranted;
     w.key(Qt::Key_Return);
     QCOMPARE(w.installer.step(), InstallerStep::summary);
-    QCOMPARE(w.window->continueButton().text(), QString("&Close"));
+    QCOMPARE(w.window->continueButton().text(), QString("C&lose"));
+    QVERIFY2(!w.window->cancelButton().isVisible(), "on the summary only Close");
     QVERIFY(w.window->continueButton().isEnabled());
     QVERIFY(w.window->continueButton().hasFocus());
     QVERIFY(w.window->backButton().isEnabled());
@@ -290,9 +327,10 @@ class InstallerWindowTest final : public QObject {
     w.enterPane();
     QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
     w.fill("alice", "x");
-    const std::vector<QWidget*> order = {&w.label("needHelp"),    &w.infoButton(),
-                                         &w.window->backButton(), &w.window->continueButton(),
-                                         &w.entry("login"),       &w.entry("password")};
+    const std::vector<QWidget*> order = {&w.label("needHelp"),        &w.infoButton(),
+                                         &w.window->cancelButton(),   &w.window->backButton(),
+                                         &w.window->continueButton(), &w.entry("login"),
+                                         &w.entry("password")};
     for (auto* expected : order) {
       w.key(Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), expected);
@@ -534,6 +572,11 @@ class InstallerWindowTest final : public QObject {
     auto* status = QAccessible::queryAccessibleInterface(&w.label("status"));
     QCOMPARE(status->text(QAccessible::Name), QString("Status"));
     QCOMPARE(status->text(QAccessible::Description), QString("BRELM Login can't be an email."));
+    // Its text as text, which changes reach screen readers by (on Xvfb: the accessibility test).
+    auto* text = status->textInterface();
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(0, text->characterCount()), QString("BRELM Login can't be an email."));
+    QCOMPARE(status->role(), QAccessible::StaticText);
   }
 
   void outsideTextIsPlainAndWraps() {
@@ -690,9 +733,9 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
     QCOMPARE(dialogs.titles, QStringList());  // Escape asked nothing
     QVERIFY(!w.endStatus);
-    // After the verdict, input is taken again.
+    // After the verdict, input is taken again, in place of the refused password.
     w.type("y");
-    QCOMPARE(w.entry("password").text(), QString("xy"));
+    QCOMPARE(w.entry("password").text(), QString("y"));
   }
 
   void accessibilityPressesDuringTheExchangeAreDropped_data() {
@@ -868,6 +911,391 @@ class InstallerWindowTest final : public QObject {
     }
     QCOMPARE(asked, !answer.isEmpty());
     QCOMPARE(w.endStatus, status < 0 ? std::nullopt : std::optional(status));
+  }
+
+  void theContentStaysPutOnEveryStepAndInEveryLanguage() {
+    std::optional<int> contentX;
+    for (const char* title :
+         {"", "Compte BRELM", "Anmeldung beim BRELM-Mitgliederdienst f\xC3\xBCr die Drucker"}) {
+      WindowUnderTest w(*workspace_, title);
+      const auto x = [&w] { return w.window->content().mapTo(w.window.get(), QPoint(0, 0)).x(); };
+      if (!contentX) contentX = x();
+      QCOMPARE(x(), *contentX);
+      w.enterPane();
+      QCOMPARE(x(), *contentX);
+      w.fill("alice", "x");
+      w.key(Qt::Key_Return);
+      QCOMPARE(w.installer.step(), InstallerStep::summary);
+      QCOMPARE(x(), *contentX);
+    }
+  }
+
+  void theStepsAreNumberedMarkedAndChecked() {
+    WindowUnderTest w(*workspace_);
+    const auto& steps = w.window->stepList();
+    const auto look = [&steps](std::size_t i) {
+      const auto* accessible =
+          QAccessible::queryAccessibleInterface(const_cast<QLabel*>(&steps.step(i)));
+      return accessible->text(QAccessible::Description);
+    };
+    QCOMPARE(steps.step(0).text(), QString("1. Introduction"));
+    QVERIFY(steps.step(1).text().startsWith("2. "));
+    QCOMPARE(steps.step(2).text(), QString("3. Summary"));
+    QCOMPARE(w.window->stepTitle().text(), QString("Introduction"));
+    QCOMPARE(look(0), QString("current step"));
+    QCOMPARE(look(1), QString());
+    w.enterPane();
+    QCOMPARE(look(0), QString("done"));
+    QCOMPARE(look(1), QString("current step"));
+    QVERIFY(steps.step(1).font().bold());
+    QVERIFY(!steps.step(0).font().bold());
+    QVERIFY2(!w.window->windowIcon().pixmap(32, 32).isNull(), "the window has an icon");
+  }
+
+  void aRefusalShowsInTheErrorColourWithItsMarkAndNothingJumps() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    auto& status = w.label("status");
+    const int helpY = w.label("needHelp").mapTo(w.window.get(), QPoint(0, 0)).y();
+    const QColor plain = status.palette().color(QPalette::WindowText);
+    const auto* mark = w.window->paneWidgets().statusMark();
+    QCOMPARE(int(mark->state()), int(StatusMark::State::none));
+
+    w.fill("alice", "x");
+    // Two lines at the window's width: the line keeps room for them.
+    w.transport.reply =
+        "{\"message\":\"Invalid login or password. Check both, then try again, or open the "
+        "help page below.\"}";
+    int markWhileWaiting = -1;
+    bool buttonsDisabledWhileWaiting = false;
+    w.transport.onSend = [&] {
+      markWhileWaiting = int(mark->state());
+      buttonsDisabledWhileWaiting = !w.window->continueButton().isEnabled() &&
+                                    !w.window->backButton().isEnabled() &&
+                                    !w.window->cancelButton().isEnabled();
+    };
+    w.key(Qt::Key_Return);
+    QCOMPARE(markWhileWaiting, int(StatusMark::State::busy));
+    QVERIFY(buttonsDisabledWhileWaiting);
+    QVERIFY2(w.window->continueButton().isEnabled() && w.window->backButton().isEnabled(),
+             "enabled again as the Installer says");
+
+    QCOMPARE(int(mark->state()), int(StatusMark::State::error));
+    QVERIFY(mark->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<StatusMark*>(mark))
+                 ->text(QAccessible::Name),
+             QString("Error"));
+    QTRY_VERIFY(status.height() > status.fontMetrics().height());
+    const QColor error = status.palette().color(QPalette::WindowText);
+    QVERIFY2(error != plain, qPrintable(error.name()));
+    QVERIFY2(error.red() > error.green() + 60 && error.red() > error.blue() + 60,
+             qPrintable(error.name()));
+    QCoreApplication::processEvents();
+    QCOMPARE(w.label("needHelp").mapTo(w.window.get(), QPoint(0, 0)).y(), helpY);
+
+    // An edit clears the line: no mark, the plain colour, and still nothing moves.
+    w.type("y");
+    QCOMPARE(status.text(), QString());
+    QCOMPARE(int(mark->state()), int(StatusMark::State::none));
+    QCOMPARE(status.palette().color(QPalette::WindowText), plain);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.label("needHelp").mapTo(w.window.get(), QPoint(0, 0)).y(), helpY);
+  }
+
+  void afterARefusalTypingReplacesThePassword_data() {
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Continue") << true;
+    QTest::newRow("Go Back") << false;
+  }
+  void afterARefusalTypingReplacesThePassword() {
+    QFETCH(bool, forward);
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "wrongpw");
+    w.entry("login").setFocus();
+    w.transport.reply = kRefused;
+    if (forward) {
+      w.key(Qt::Key_Return);
+    } else {
+      w.window->backButton().click();
+    }
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(QApplication::focusWidget(), &w.entry("password"));
+    QCOMPARE(w.entry("password").selectedText(), QString("wrongpw"));
+    w.type("x");
+    QCOMPARE(w.entry("password").text(), QString("x"));
+    QCOMPARE(w.field("password").stringValue(), "x");
+  }
+
+  void cancelAsksLikeEscape_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Quit") << QString("Quit") << 1;
+    QTest::newRow("Cancel") << QString("Cancel") << -1;
+  }
+  void cancelAsksLikeEscape() {
+    QFETCH(QString, answer);
+    QFETCH(int, status);
+    for (const bool onPane : {false, true}) {
+      WindowUnderTest w(*workspace_);
+      if (onPane) w.enterPane();
+      QVERIFY(w.window->cancelButton().isVisible());
+      QCOMPARE(
+          QAccessible::queryAccessibleInterface(&w.window->cancelButton())->text(QAccessible::Name),
+          QString("Cancel"));
+      bool asked = false;
+      whenReady([&asked] {
+        auto* dialog = QApplication::activeModalWidget();
+        asked = asked || (dialog != nullptr && dialog->windowTitle() == "Quit the installer?");
+        return asked;
+      });
+      answerDialogWith(answer);
+      w.click(w.window->cancelButton());
+      QVERIFY(asked);
+      QCOMPARE(w.endStatus, status < 0 ? std::nullopt : std::optional(status));
+    }
+  }
+
+  void theShowPasswordToggleKeepsThePasswordFromScreenReaders() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "a secret longer than sixteen");
+    auto& password = w.entry("password");
+    auto* toggle = w.window->paneWidgets().showPassword();
+    QVERIFY(toggle != nullptr);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(password.echoMode(), QLineEdit::Password);
+    auto* button = password.findChild<QAbstractButton*>();
+    QVERIFY(button != nullptr);
+    const auto buttonName = [button] {
+      return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+    };
+    QCOMPARE(buttonName(), QString("Show password"));
+    // Qt's offscreen platform tells no Caps Lock state: no warning (on X11: the accessibility
+    // test).
+    QVERIFY(!w.window->paneWidgets().capsLockWarning()->isVisible());
+    for (const bool shown : {false, true}) {
+      if (shown) button->click();
+      QCOMPARE(password.echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+      auto* accessible = QAccessible::queryAccessibleInterface(&password);
+      QCOMPARE(accessible->text(QAccessible::Name), QString("Password"));
+      QVERIFY(accessible->state().passwordEdit);
+      QVERIFY(!accessible->text(QAccessible::Value).contains("secret"));
+      QVERIFY(accessible->textInterface() == nullptr);
+      QVERIFY(accessible->editableTextInterface() == nullptr);
+    }
+    QCOMPARE(buttonName(), QString("Hide password"));
+    // Shown, the text still stays in the window.
+    QGuiApplication::clipboard()->setText("before");
+    password.setFocus();
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    for (auto sequence : {QKeySequence::Copy, QKeySequence::Cut}) {
+      QTest::keySequence(w.handle(), sequence);
+      QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
+    }
+    QVERIFY(!password.dragEnabled());
+    QCOMPARE(password.contextMenuPolicy(), Qt::NoContextMenu);
+    button->click();
+    QCOMPARE(password.echoMode(), QLineEdit::Password);
+    QVERIFY(!toggle->isChecked());
+  }
+
+  void theHelpLinkIsALinkToScreenReaders() {
+    WindowUnderTest w(*workspace_);
+    auto* before = QAccessible::queryAccessibleInterface(&w.label("needHelp"));
+    QCOMPARE(before->role(), QAccessible::StaticText);
+    QVERIFY(before->actionInterface() == nullptr ||
+            before->actionInterface()->actionNames().isEmpty());
+    w.enterPane();
+    auto* link = QAccessible::queryAccessibleInterface(&w.label("needHelp"));
+    QCOMPARE(link->role(), QAccessible::Link);
+    QVERIFY(link->state().focusable);
+    QCOMPARE(link->text(QAccessible::Name), QString("Need help? Open the printers help page"));
+    QVERIFY(link->actionInterface() != nullptr);
+    QCOMPARE(link->actionInterface()->actionNames(),
+             QStringList{QAccessibleActionInterface::pressAction()});
+    link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(workspace_->opened.size(), 1u);
+    QCOMPARE(workspace_->opened[0], std::string(build_settings::helpPageUrl));
+    // The status line stays plain text.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&w.label("status"))->role(),
+             QAccessible::StaticText);
+  }
+
+  void atTheMinimumSizeEveryTextIsWhole_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("introduction") << 0 << QString();
+    QTest::newRow("pane, two lines of refusal")
+        << 1 << QString("{\"message\":\"") + QString("refused ").repeated(25) + "\"}";
+    QTest::newRow("pane, the address shown") << 1 << QString("address");
+    QTest::newRow("summary") << 2 << QString();
+  }
+  void atTheMinimumSizeEveryTextIsWhole() {
+    QFETCH(int, step);
+    QFETCH(QString, reply);
+    DesktopWorkspace desktop("/bin/false");
+    WindowUnderTest w(desktop);
+    desktop.setFailureHandler([&w](const std::string& url) { w.window->showUnopenedAddress(url); });
+    if (step >= 1) {
+      w.enterPane();
+      w.fill("alice", "x");
+      if (reply == "address") {
+        w.click(w.label("needHelp"));
+        QTRY_VERIFY(w.window->unopenedAddress().isVisible());
+      } else if (!reply.isEmpty()) {
+        w.transport.reply = reply.toStdString();
+        w.key(Qt::Key_Return);
+        QCOMPARE(w.installer.step(), InstallerStep::pane);
+      }
+    }
+    if (step == 2) {
+      w.key(Qt::Key_Return);
+      QCOMPARE(w.installer.step(), InstallerStep::summary);
+    }
+    w.window->resize(w.window->minimumSize());
+    QTRY_COMPARE(w.window->size(), w.window->minimumSize());
+    QCoreApplication::processEvents();
+    for (auto* label : w.window->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(w.window.get()) || label->text().isEmpty()) continue;
+      const QRect inWindow(label->mapTo(w.window.get(), QPoint(0, 0)), label->size());
+      QVERIFY2(w.window->rect().contains(inWindow), qPrintable(label->text()));
+      const int needed =
+          label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      QVERIFY2(label->height() >= needed, qPrintable(label->text()));
+      if (!label->wordWrap()) {
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+      }
+    }
+    if (reply == "address") {
+      QVERIFY2(!w.window->unopenedAddress().wordWrap(), "an address is never broken");
+      QCOMPARE(w.window->unopenedAddress().text(),
+               QString::fromUtf8(build_settings::helpPageUrl.data(),
+                                 qsizetype(build_settings::helpPageUrl.size())));
+    }
+  }
+
+  // Every key of the table that --help and the README give, pressed in this window.
+  void everyKeyOfTheTableDoesWhatItSays() {
+    for (const auto& row : keyTable()) {
+      const QString keys = QString::fromUtf8(row.keys);
+      const auto press = [](WindowUnderTest& w, const QString& name) {
+        const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+        QVERIFY2(sequence.count() == 1, qPrintable(name));
+        const auto combination = sequence[0];
+        QTest::keyClick(w.handle(), combination.key(), combination.keyboardModifiers());
+      };
+      const auto first = keys.split(", ").front();
+      switch (row.effect) {
+        case KeyEffect::nextControl: {
+          const auto names = keys.split(", ");
+          QCOMPARE(names.size(), 2);
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
+          press(w, names[0]);
+          QCOMPARE(QApplication::focusWidget(), &w.entry("password"));
+          press(w, names[1]);
+          QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
+          break;
+        }
+        case KeyEffect::enter: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);
+          QCOMPARE(w.installer.step(), InstallerStep::pane);
+          w.type("alice");
+          press(w, first);  // Continue is not live yet: the next field
+          QCOMPARE(QApplication::focusWidget(), &w.entry("password"));
+          w.type("x");
+          press(w, first);
+          QCOMPARE(w.installer.step(), InstallerStep::summary);
+          break;
+        }
+        case KeyEffect::space: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          w.label("needHelp").setFocus();
+          press(w, first);
+          QCOMPARE(workspace_->opened.size(), 1u);
+          workspace_->opened.clear();
+          break;
+        }
+        case KeyEffect::continueButton: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);
+          // A button's letter clicks it as a short animation, a moment later.
+          QTRY_COMPARE(w.installer.step(), InstallerStep::pane);
+          break;
+        }
+        case KeyEffect::backButton: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          press(w, first);
+          QTRY_COMPARE(w.installer.step(), InstallerStep::introduction);
+          break;
+        }
+        case KeyEffect::closeButton: {
+          WindowUnderTest w(*workspace_);
+          press(w, first);  // before the summary: nothing
+          QTest::qWait(300);
+          QCOMPARE(w.installer.step(), InstallerStep::introduction);
+          QVERIFY(!w.endStatus);
+          w.enterPane();
+          w.fill("alice", "x");
+          w.key(Qt::Key_Return);
+          QCOMPARE(w.installer.step(), InstallerStep::summary);
+          w.window->backButton().setFocus();  // the focus anywhere but on Close
+          press(w, first);
+          QTRY_COMPARE(w.endStatus, std::optional(0));
+          break;
+        }
+        case KeyEffect::escape:
+        case KeyEffect::quit: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          bool asked = false;
+          whenReady([&asked] {
+            auto* dialog = QApplication::activeModalWidget();
+            asked = asked || (dialog != nullptr && dialog->windowTitle() == "Quit the installer?");
+            return asked;
+          });
+          answerDialogWith("Quit");
+          press(w, first);
+          QVERIFY2(asked, qPrintable(first));
+          QCOMPARE(w.endStatus, std::optional(1));
+          if (row.effect == KeyEffect::quit) {
+            // While the pane waits for the service: at once, asking nothing.
+            WindowUnderTest waiting(*workspace_);
+            waiting.enterPane();
+            waiting.fill("alice", "x");
+            waiting.transport.holdFor = std::chrono::seconds(30);
+            waiting.transport.onSend = [&] {
+              QTimer::singleShot(300, [&] { press(waiting, first); });
+            };
+            waiting.key(Qt::Key_Return);
+            QCOMPARE(waiting.endStatus, std::optional(1));
+            QVERIFY(waiting.transport.gaveUp);
+          }
+          break;
+        }
+        case KeyEffect::interrupt: {
+          WindowUnderTest w(*workspace_);
+          w.enterPane();
+          w.fill("alice", "secret");
+          w.entry("login").setFocus();
+          w.key(Qt::Key_A, Qt::ControlModifier);
+          QGuiApplication::clipboard()->clear();
+          press(w, first);
+          QCOMPARE(QGuiApplication::clipboard()->text(), QString("alice"));
+          w.entry("password").setFocus();
+          w.key(Qt::Key_A, Qt::ControlModifier);
+          press(w, first);
+          QCOMPARE(QGuiApplication::clipboard()->text(), QString("alice"));
+          QVERIFY(!w.endStatus);
+          break;
+        }
+      }
+    }
   }
 
  private:

@@ -6,6 +6,8 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+#include "host/desktop/drawn_icons.h"
+
 namespace host::desktop {
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
@@ -19,6 +21,12 @@ void LinkLabel::setLinkAction(std::function<void()> action) {
   applyLook();
 }
 
+void LinkLabel::setErrorLook(bool error) {
+  if (error == error_) return;
+  error_ = error;
+  applyLook();
+}
+
 void LinkLabel::applyLook() {
   auto look = font();
   look.setUnderline(isLink());
@@ -28,6 +36,8 @@ void LinkLabel::applyLook() {
   QPalette colours;
   if (isLink()) {
     colours.setColor(QPalette::WindowText, QGuiApplication::palette().color(QPalette::Link));
+  } else if (error_) {
+    colours.setColor(QPalette::WindowText, errorColour(QGuiApplication::palette()));
   }
   setPalette(colours);
   setCursor(isLink() ? Qt::PointingHandCursor : Qt::ArrowCursor);

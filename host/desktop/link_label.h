@@ -16,6 +16,10 @@ class LinkLabel final : public QLabel {
   // An empty action makes it a plain label again.
   void setLinkAction(std::function<void()> action);
   bool isLink() const { return static_cast<bool>(action_); }
+  // Runs the action, if any: a click, a key, or a screen reader's "Press".
+  void activate();
+  // Drawn in the error colour while it is no link (the status line holding a refusal).
+  void setErrorLook(bool error);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -26,10 +30,10 @@ class LinkLabel final : public QLabel {
 
  private:
   void applyLook();
-  void activate();
 
   std::function<void()> action_;
   bool pressedOnIt_ = false;
+  bool error_ = false;
 };
 
 }  // namespace host::desktop

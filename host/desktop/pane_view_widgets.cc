@@ -1,16 +1,23 @@
 #include "host/desktop/pane_view_widgets.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QValidator>
 #include <algorithm>
 #include <set>
 
+#include "host/app/translation.h"
+#include "host/desktop/accessibility.h"
+#include "host/desktop/caps_lock.h"
+#include "host/desktop/drawn_icons.h"
 #include "host/desktop/held_press.h"
-#include "host/desktop/link_label.h"
 #include "host/desktop/qt_text.h"
+#include "host/desktop/shown_secret_guard.h"
 
 namespace host::desktop {
 namespace {
@@ -27,6 +34,36 @@ class NoNulValidator final : public QValidator {
     position -= int(before);
     return Acceptable;
   }
+};
+
+// Shows the warning while the entry has the focus and Caps Lock is on: asked as the entry takes
+// the focus and after each key it gets (Caps Lock's own among them).
+class CapsLockWatch final : public QObject {
+ public:
+  CapsLockWatch(QLineEdit& entry, QLabel& warning) : QObject(&entry), warning_(warning) {
+    entry.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::WindowActivate:
+        warning_.setVisible(static_cast<QWidget*>(watched)->hasFocus() && capsLockOn() == true);
+        break;
+      case QEvent::FocusOut:
+        warning_.hide();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QLabel& warning_;
 };
 
 bool isInformationButton(const Button& button) { return button.title() == "i"; }
@@ -64,6 +101,8 @@ PaneViewWidgets::~PaneViewWidgets() {
 
 void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   auto* edit = new QLineEdit;
+  // Before anything that would have Qt make its interface for screen readers, which it keeps.
+  if (secure) markSecret(*edit);
   edit->setValidator(new NoNulValidator(edit));
   if (secure) {
     // No characters shown; Qt then offers no copy, cut or drag of the text, and gives
@@ -72,6 +111,8 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                               Qt::ImhNoAutoUppercase);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
+    addShowPasswordToggle(*edit);
+    secureEntry_ = edit;
   }
   edit->setText(fromUtf8(field.stringValue()));
   // textEdited comes once for each edit of the user's (a key, a deletion, a paste, a cut, an
@@ -94,32 +135,87 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     if (text != edit->text()) edit->setText(text);
     hooks_.programChanged();
   });
-  bound_.push_back({&field, edit});
+  if (secure) addCapsLockWarning(*edit);
+  bound_.push_back({&field, edit, edit});
+}
+
+void PaneViewWidgets::addCapsLockWarning(QLineEdit& entry) {
+  capsLockWarning_ = new QLabel(QString::fromUtf8(host::translated("Caps Lock is on")));
+  capsLockWarning_->setTextFormat(Qt::PlainText);
+  auto policy = capsLockWarning_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  capsLockWarning_->setSizePolicy(policy);
+  capsLockWarning_->hide();
+  new CapsLockWatch(entry, *capsLockWarning_);
+}
+
+void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
+  const auto colour = entry.palette().color(QPalette::Text);
+  showPassword_ =
+      new QAction(eye(colour, false), QString::fromUtf8(host::translated("Show password")), &entry);
+  showPassword_->setCheckable(true);
+  entry.addAction(showPassword_, QLineEdit::TrailingPosition);
+  new ShownSecretGuard(entry);
+  QObject::connect(showPassword_, &QAction::toggled, &entry, [this, &entry, colour](bool shown) {
+    // Shown, the guard holds back what password mode does, and the accessible interface gives
+    // no text in either mode.
+    entry.setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    showPassword_->setIcon(eye(colour, shown));
+    showPassword_->setText(QString::fromUtf8(shown ? host::translated("Hide password")
+                                                   : host::translated("Show password")));
+  });
 }
 
 void PaneViewWidgets::bindLabel(TextField& field) {
   auto* label = new LinkLabel;
+  const bool statusLine = field.stringValue().empty() && statusLine_ == nullptr;
+  // Before anything that would have Qt make its interface for screen readers, which it keeps.
+  if (statusLine) markStatusLine(*label);
   label->setWordWrap(true);
   label->setText(outsideText(field.stringValue()));
-  const bool statusLine = field.stringValue().empty();
+  QWidget* placed = label;
   if (statusLine) {
     label->setAccessibleName(QStringLiteral("Status"));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing() * 2);
+    placed = new QWidget;
+    auto* row = new QHBoxLayout(placed);
+    row->setContentsMargins(0, 0, 0, 0);
+    statusMark_ = new StatusMark(placed);
+    row->addWidget(statusMark_, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    statusLine_ = label;
   }
   field.setDisplayObserver([this, label, statusLine](const Control& control) {
     const auto text = outsideText(asField(control).stringValue());
     if (text != label->text()) {
+      const auto before = label->text();
       label->setText(text);
       if (statusLine) {
-        // Screen readers hear of the change through the status line's description.
+        showStatusState();
+        // Screen readers hear of the change as text replaced; the description says the same
+        // to those that read it.
+        announceStatusChange(*label, before);
         label->setAccessibleDescription(text);
-        QAccessibleEvent changed(label, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
       }
     }
     hooks_.programChanged();
   });
-  bound_.push_back({&field, label});
+  bound_.push_back({&field, label, placed});
+}
+
+void PaneViewWidgets::setWaiting(bool waiting) {
+  waiting_ = waiting;
+  showStatusState();
+}
+
+void PaneViewWidgets::showStatusState() {
+  if (statusLine_ == nullptr) return;
+  const bool empty = statusLine_->text().isEmpty();
+  statusMark_->setState(empty      ? StatusMark::State::none
+                        : waiting_ ? StatusMark::State::busy
+                                   : StatusMark::State::error);
+  statusLine_->setErrorLook(!empty && !waiting_);
 }
 
 void PaneViewWidgets::bindButton(Button& button) {
@@ -138,7 +234,7 @@ void PaneViewWidgets::bindButton(Button& button) {
         button.performClick();
         hooks_.userActed();
       });
-  bound_.push_back({&button, widget});
+  bound_.push_back({&button, widget, widget});
 }
 
 void PaneViewWidgets::nameEntriesByTheirCaptions() {
@@ -181,10 +277,22 @@ void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
     const int span = std::max(1, int(end - first));
     const int rowSpan = std::max(1, frame.height);
     const bool button = qobject_cast<QPushButton*>(bound.widget) != nullptr;
-    grid->addWidget(bound.widget, frame.y, column, rowSpan, span,
+    grid->addWidget(bound.placed, frame.y, column, rowSpan, span,
                     button ? Qt::AlignRight | Qt::AlignVCenter : Qt::Alignment());
     for (int row = frame.y; row < frame.y + rowSpan; ++row) usedRows.insert(row);
     if (qobject_cast<QLineEdit*>(bound.widget) != nullptr) grid->setColumnStretch(column, 1);
+  }
+  // The Caps Lock warning on the row under the secure entry, when the description leaves it free.
+  for (const auto& bound : bound_) {
+    if (bound.widget != secureEntry_ || capsLockWarning_ == nullptr) continue;
+    const auto& frame = bound.control->frame();
+    const int below = frame.y + std::max(1, frame.height);
+    if (usedRows.contains(below)) continue;
+    const auto first = std::lower_bound(columns.begin(), columns.end(), frame.x);
+    const auto end = std::lower_bound(first, columns.end(), frame.x + frame.width);
+    grid->addWidget(capsLockWarning_, below, int(first - columns.begin()), 1,
+                    std::max(1, int(end - first)));
+    usedRows.insert(below);
   }
   // A row of the description with nothing on it stays as a gap of half a line.
   const int gap = container.fontMetrics().height() / 2;

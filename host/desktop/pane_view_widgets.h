@@ -4,7 +4,12 @@
 // labels that wrap (links while they carry a click recognizer), buttons become push buttons (a
 // button titled "i" is the information button: the style's information icon, named
 // "Information"). A label left of an entry on its row is that entry's caption and gives it its
-// accessible name; a label that starts empty is the status line, named "Status".
+// accessible name; a label that starts empty is the status line, named "Status", with its mark
+// before it (busy while the installer waits on the pane, the error mark on what the line says
+// otherwise) and room kept for two lines of it, so that the view never jumps as it fills. The
+// secure entry has a toggle that shows its text, off at the start, and on the free row under it
+// a warning while Caps Lock is on and it has the focus, where the platform tells Caps Lock's
+// state (its room kept, so that nothing moves as it shows).
 //
 // The frames' columns and rows, in character cells, become the grid's: controls that start at
 // the same column line up, whatever the font, and the fields take the width the window gives.
@@ -19,6 +24,8 @@
 #include <vector>
 
 #include "host/contract/view.h"
+#include "host/desktop/link_label.h"
+#include "host/desktop/status_mark.h"
 
 namespace host::desktop {
 
@@ -42,11 +49,21 @@ class PaneViewWidgets {
   std::vector<QWidget*> focusChain() const;
   // The widget showing the control with that identifier, or nothing.
   QWidget* widgetFor(std::string_view identifier) const;
+  // The secure entry, and its show-password toggle; nothing when the view has none.
+  QLineEdit* secureEntry() const { return secureEntry_; }
+  QAction* showPassword() const { return showPassword_; }
+  const QLabel* capsLockWarning() const { return capsLockWarning_; }
+
+  // While the installer waits on the pane what the status line says is its progress; otherwise
+  // a refusal or an error.
+  void setWaiting(bool waiting);
+  const StatusMark* statusMark() const { return statusMark_; }
 
  private:
   struct Bound {
     Control* control;
     QWidget* widget;
+    QWidget* placed;  // what sits on the grid: the widget, or a row holding it
   };
 
   void bindEntry(TextField& field, bool secure);
@@ -54,9 +71,18 @@ class PaneViewWidgets {
   void bindButton(Button& button);
   void nameEntriesByTheirCaptions();
   void layOut(QWidget& container, int viewWidth);
+  void addShowPasswordToggle(QLineEdit& entry);
+  void addCapsLockWarning(QLineEdit& entry);
+  void showStatusState();
 
   Hooks hooks_;
   std::vector<Bound> bound_;
+  QLineEdit* secureEntry_ = nullptr;
+  QAction* showPassword_ = nullptr;
+  QLabel* capsLockWarning_ = nullptr;
+  LinkLabel* statusLine_ = nullptr;
+  StatusMark* statusMark_ = nullptr;
+  bool waiting_ = false;
 };
 
 }  // namespace host::desktop

@@ -9,6 +9,7 @@
 
 #include "host/app/installer.h"
 #include "host/desktop/desktop_workspace.h"
+#include "host/desktop/drawn_icons.h"
 #include "host/desktop/installer_window.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/quit_signals.h"
@@ -27,6 +28,10 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
   int count = int(words.size());
   QApplication application(count, arguments.data());
   QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::kInstallerTitle));
+  // The desktop entry's name: docks tie the window to its launcher by it (the Wayland app id,
+  // and StartupWMClass in the entry for X11's window class).
+  QGuiApplication::setDesktopFileName(QStringLiteral("brelm-printers-installer"));
+  QApplication::setWindowIcon(installerIcon());
 
   int status = 1;
   int signalNumber = 0;

@@ -1,38 +1,69 @@
 #include "host/desktop/step_list.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QGridLayout>
+
+#include "host/app/translation.h"
+#include "host/desktop/accessibility.h"
 
 namespace host::desktop {
+namespace {
+
+// Room for about this many characters of a title on one line.
+constexpr int kColumnCharacters = 30;
+
+}  // namespace
 
 StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent), titles_(titles) {
   setFrameShape(QFrame::StyledPanel);
   setBackgroundRole(QPalette::AlternateBase);
   setAutoFillBackground(true);
-  auto* column = new QVBoxLayout(this);
+  // The marks in a column of their own, so that the numbers stay lined up.
+  auto* grid = new QGridLayout(this);
   for (qsizetype i = 0; i < titles_.size(); ++i) {
+    auto* mark = new QLabel(this);
+    markDecoration(*mark);  // the descriptions say the same
+    mark->setTextFormat(Qt::PlainText);
+    mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    mark->setFixedWidth(mark->fontMetrics().height());  // whichever mark it shows
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
-    column->addWidget(label);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(mark, int(i), 0);
+    grid->addWidget(label, int(i), 1);
+    marks_.push_back(mark);
     labels_.push_back(label);
   }
-  column->addStretch(1);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(int(titles_.size()), 1);
+  fixWidth();
   current_ = labels_.size();
   setCurrent(0);
+}
+
+void StepList::fixWidth() { setFixedWidth(fontMetrics().averageCharWidth() * kColumnCharacters); }
+
+void StepList::changeEvent(QEvent* event) {
+  QFrame::changeEvent(event);
+  if (event->type() == QEvent::FontChange) fixWidth();
 }
 
 void StepList::setCurrent(std::size_t index) {
   current_ = index;
   for (std::size_t i = 0; i < labels_.size(); ++i) {
     const bool marked = i == index;
+    const bool done = i < index;
     auto* label = labels_[i];
     auto look = label->font();
     look.setBold(marked);
     label->setFont(look);
-    // The pointer's room is kept on every line, so that the titles stay lined up.
-    label->setText((marked ? QStringLiteral("\u25B8 ") : QStringLiteral("\u2002\u2002")) +
-                   titles_[qsizetype(i)]);
-    label->setAccessibleName(titles_[qsizetype(i)]);
-    label->setAccessibleDescription(marked ? QStringLiteral("current step") : QString());
+    marks_[i]->setText(marked ? QStringLiteral("\u25B8") : done ? QStringLiteral("\u2713") : "");
+    label->setText(QString::number(i + 1) + QStringLiteral(". ") + titles_[qsizetype(i)]);
+    label->setAccessibleName(label->text());
+    label->setAccessibleDescription(marked ? QString::fromUtf8(host::translated("current step"))
+                                    : done ? QString::fromUtf8(host::translated("done"))
+                                           : QString());
   }
 }
 

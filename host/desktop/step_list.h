@@ -1,5 +1,9 @@
-// The column of the installer's steps on the left of its window, the current one marked (a
-// pointer before it, in bold, and "current step" for screen readers).
+// The column of the installer's steps on the left of its window: numbered, the current one marked
+// (a pointer before it, in bold), the finished ones checked. Screen readers hear the same through
+// each step's description ("current step", "done").
+//
+// The column is as wide in every language: its width comes from the font, not from the titles,
+// which wrap when they are long, so the step's content beside it never moves sideways.
 #pragma once
 
 #include <QFrame>
@@ -15,9 +19,16 @@ class StepList final : public QFrame {
 
   void setCurrent(std::size_t index);
   std::size_t current() const { return current_; }
+  const QLabel& step(std::size_t index) const { return *labels_.at(index); }
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
+  void fixWidth();
+
   QStringList titles_;
+  std::vector<QLabel*> marks_;
   std::vector<QLabel*> labels_;
   std::size_t current_ = 0;
 };

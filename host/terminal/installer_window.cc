@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kButtonGap = 2;
 
-constexpr const char* kIntroductionText =
-    "Welcome. This installer sets up printing for the organisation's members on this "
-    "computer. Press Continue to go on.";
-constexpr const char* kSummaryText =
-    "Your BRELM account was verified. Press Close to end the installer, or Go Back to change "
-    "the account.";
 constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
 
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
@@ -47,6 +41,7 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
+  // Not numbered, as the graphical window's are: the window fits 80 columns.
   const std::vector<finalcut::FString> titles = {
       Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
   for (const auto& title : titles) {
@@ -174,8 +169,8 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(kIntroductionText, l.view.width).size();
-  const auto summaryLines = wrapWords(kSummaryText, l.view.width).size();
+  const auto textLines = wrapWords(Installer::kIntroductionText, l.view.width).size();
+  const auto summaryLines = wrapWords(Installer::kSummaryText, l.view.width).size();
   stepText_.setGeometry(
       finalcut::FPoint{l.view.x, l.view.y},
       finalcut::FSize{std::size_t(l.view.width), std::max(textLines, summaryLines)}, false);
@@ -211,9 +206,9 @@ void InstallerWindow::refresh() {
   stepList_.setCurrent(stepIndex(step));
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
-    stepText_.setText(joinLines(wrapWords(kIntroductionText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::kIntroductionText, layout_.view.width)));
   } else if (step == InstallerStep::summary) {
-    stepText_.setText(joinLines(wrapWords(kSummaryText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::kSummaryText, layout_.view.width)));
   }
   paneWidgets_->updateLinks();
   // A button not shown takes no hotkey either (a plain letter presses a button when the focus

@@ -30,6 +30,8 @@ void StepList::draw() {
     if (current) {
       setBold();
       print() << finalcut::UniChar::BlackRightPointingPointer << L' ';
+    } else if (i < current_) {
+      print(L"\u2713 ");  // done
     } else {
       print(L"  ");
     }

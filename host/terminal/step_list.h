@@ -1,4 +1,5 @@
-// The column of the installer's steps, the current one marked.
+// The column of the installer's steps, the current one marked and the finished ones checked, as
+// in the graphical window.
 #pragma once
 
 #include <vector>

@@ -231,7 +231,7 @@ class InstallerWindowServiceTest final : public QObject {
     QCOMPARE(status.text(), QString());  // the next edit clears the verdict
     QTest::keyClick(handle, Qt::Key_Return);
     QCOMPARE(installer.step(), InstallerStep::summary);
-    QCOMPARE(window.continueButton().text(), QString("&Close"));
+    QCOMPARE(window.continueButton().text(), QString("C&lose"));
     QVERIFY(window.continueButton().hasFocus());
 
     QTest::keyClick(handle, Qt::Key_Return);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,6 +196,27 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
   EXPECT_EQ(installer->exitCode(10s), 0);
 }
 
+// The value of `key` in the desktop entry, or nothing.
+std::optional<std::string> desktopEntryValue(const std::string& key) {
+  std::ifstream entry(DESKTOP_ENTRY);
+  for (std::string line; std::getline(entry, line);) {
+    if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+  }
+  return std::nullopt;
+}
+
+TEST_F(InstallerHostDesktop, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
+  const auto wmClass = desktopEntryValue("StartupWMClass");
+  ASSERT_TRUE(wmClass.has_value()) << "no StartupWMClass in " << DESKTOP_ENTRY;
+  auto installer = startInstaller();
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  const auto found = xdotool({"search", "--classname", "^" + *wmClass + "$"});
+  EXPECT_NE(found.find(*window), std::string::npos) << found;
+  installer->signal(SIGTERM);
+  installer->waitForExit(10s);
+}
+
 TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
@@ -336,6 +358,80 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   installer->signal(SIGTERM);
   installer->waitForExit(10s);
   std::filesystem::remove_all(folder);
+}
+
+// A Wayland session with no X server: Weston's headless back end, in a runtime folder of the
+// test's own.
+struct WaylandSession {
+  WaylandSession() {
+    char pattern[] = "/tmp/wayland-session-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    runtimeDir = pattern;
+    compositor = std::make_unique<ChildProcess>(
+        std::vector<std::string>{findOnPath("weston"), "--backend=headless-backend.so",
+                                 "--socket=" + socket, "--idle-time=0"},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtimeDir});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!std::filesystem::exists(runtimeDir + "/" + socket)) {
+      if (std::chrono::steady_clock::now() > deadline || compositor->waitForExit(0ms)) return;
+      std::this_thread::sleep_for(50ms);
+    }
+    ready = true;
+  }
+  ~WaylandSession() {
+    if (compositor) {
+      compositor->signal(SIGTERM);
+      compositor->waitForExit(10s);
+    }
+    if (!runtimeDir.empty()) std::filesystem::remove_all(runtimeDir);
+  }
+  std::string runtimeDir;
+  std::string socket = "wayland-installer-test";
+  std::unique_ptr<ChildProcess> compositor;
+  bool ready = false;
+};
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(InstallerHostOnWayland, TheWindowOpensNativelyWithItsDesktopEntrysName) {
+  if (findOnPath("weston").empty()) GTEST_SKIP() << "weston is not installed (package weston)";
+  WaylandSession session;
+  ASSERT_TRUE(session.ready) << "weston did not start";
+  ScopedEnvironment wayland({{"DISPLAY", std::nullopt},
+                             {"QT_QPA_PLATFORM", std::nullopt},
+                             {"XDG_SESSION_TYPE", "wayland"},
+                             {"XDG_RUNTIME_DIR", session.runtimeDir},
+                             {"WAYLAND_DISPLAY", session.socket}});
+  // The client's side of the protocol, as libwayland writes it (to a file: it is long).
+  const auto protocol = std::filesystem::path(session.runtimeDir) / "protocol.log";
+  ChildProcess installer({"/bin/sh", "-c", "exec \"$0\" --desktop --plugin \"$1\" 2>\"$2\"",
+                          INSTALLER_HOST_PROGRAM, PANE_BUNDLE, protocol.string()},
+                         {"WAYLAND_DEBUG=client"});
+  const std::vector<std::string> wanted = {
+      R"(xdg_toplevel@)", R"(.set_title("BRELM Printers Installer"))",
+      ".set_app_id(\"" + std::filesystem::path(DESKTOP_ENTRY).stem().string() + "\")",
+      R"(wl_surface@)", R"(.attach(wl_buffer@)"};
+  const auto shown = [&] {
+    const auto text = fileText(protocol);
+    return std::all_of(wanted.begin(), wanted.end(), [&text](const std::string& part) {
+      return text.find(part) != std::string::npos;
+    });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!shown() && std::chrono::steady_clock::now() < deadline && !installer.waitForExit(0ms)) {
+    std::this_thread::sleep_for(100ms);
+  }
+  const bool opened = shown();
+  installer.signal(SIGTERM);
+  const auto status = installer.waitForExit(10s);
+  const auto text = fileText(protocol);
+  EXPECT_TRUE(opened) << "the window's title, app id and first frame did not come:\n"
+                      << text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
 }
 
 TEST(InstallerHostWithoutDisplay, DesktopSaysSoAndExitsOne) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "build_settings/build_settings.h"
+#include "host/app/key_table.h"
 #include "programs/installer-host/held_relay.h"
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
@@ -88,6 +89,7 @@ TEST(InstallerHostTerminal, ShowsTheTitleAndTheStepsWithTheCurrentOneMarked) {
 
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA BRELM Account")) << window->screen();
+  EXPECT_NE(window->screen().find("\u2713 Introduction"), std::string::npos) << "done";
   EXPECT_TRUE(window->waitFor("Need help? Open the printers help page"));
   EXPECT_TRUE(buttonTurns(*window, "Go Back", true));
 }
@@ -254,6 +256,75 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, ClosingFromTheSummary,
                          [](const testing::TestParamInfo<SummaryExit>& info) {
                            return info.param.name;
                          });
+
+// A key of the table as tmux names it: "Alt+C" is M-c, "Ctrl+Q" C-q, "Esc" Escape.
+std::string tmuxKey(std::string key) {
+  if (key == "Esc") return "Escape";
+  if (key == "Shift+Tab") return "BTab";
+  for (const auto& [modifier, prefix] : {std::pair{"Alt+", "M-"}, std::pair{"Ctrl+", "C-"}}) {
+    if (key.starts_with(modifier)) {
+      auto letter = key.substr(std::string(modifier).size());
+      for (auto& c : letter) c = char(std::tolower(static_cast<unsigned char>(c)));
+      return prefix + letter;
+    }
+  }
+  return key;
+}
+
+// The keys of the table that --help and the README give which act on the window as a whole,
+// pressed in this window (the graphical window's tests press all of them in that one).
+TEST(InstallerHostTerminal, TheTableOfKeysHoldsHere) {
+  for (const auto& row : host::keyTable()) {
+    const std::string keys = row.keys;
+    const auto key = tmuxKey(keys.substr(0, keys.find(',')));
+    SCOPED_TRACE(keys);
+    switch (row.effect) {
+      case host::KeyEffect::continueButton: {
+        auto window = openWindow();
+        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        window->press({key});
+        EXPECT_TRUE(window->waitFor("BRELM login:")) << window->screen();
+        break;
+      }
+      case host::KeyEffect::closeButton: {
+        DevService service(endpointPort());
+        ASSERT_TRUE(service.listening()) << service.failure();
+        auto window = openWindow();
+        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        window->press({key});  // before the summary: nothing
+        EXPECT_EQ(window->exitStatus(300ms), std::nullopt);
+        enterAccount(*window, "alice", "wonderland");
+        window->press({"Enter"});
+        ASSERT_TRUE(window->waitFor(kSummaryText)) << window->screen();
+        window->press({key});
+        EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+        break;
+      }
+      case host::KeyEffect::escape: {
+        auto window = openWindow();
+        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        window->press({key});
+        EXPECT_TRUE(window->waitFor("Quit the installer?")) << window->screen();
+        window->press({"Enter"});
+        EXPECT_EQ(window->exitStatus(), "1") << window->screen();
+        break;
+      }
+      case host::KeyEffect::quit:
+      case host::KeyEffect::interrupt: {
+        auto window = openWindow();
+        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        window->press({key});
+        EXPECT_EQ(window->exitStatus(), "1") << "at once: " << window->screen();
+        break;
+      }
+      case host::KeyEffect::nextControl:
+      case host::KeyEffect::enter:
+      case host::KeyEffect::space:
+      case host::KeyEffect::backButton:
+        break;  // each has a test of its own above and below
+    }
+  }
+}
 
 // The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
 std::string entryBeside(TmuxSession& window, const std::string& caption) {

@@ -14,6 +14,7 @@
 #include "backends/workspace_xdg_open.h"
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
+#include "host/app/key_table.h"
 #include "host/app/script_session.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
@@ -30,8 +31,8 @@ constexpr std::string_view kUsage =
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. With no option it
 opens the installer's graphical window when a display can be reached (WAYLAND_DISPLAY or
-DISPLAY names one that answers), and its window in this terminal otherwise. In the graphical
-window the close button, Ctrl+Q and Escape quit; in the terminal Esc, Ctrl-Q or Ctrl-C do.
+DISPLAY names one that answers), and its window in this terminal otherwise. The keys of both
+windows are listed below.
 
 Options:
   --desktop         open the graphical window; without a display, say so and exit 1
@@ -45,6 +46,8 @@ Options:
 Exit status: 0 when the installer is closed from its summary (Close, Ctrl-Q or Esc there),
 1 when it is quit before or cannot start, 2 for a wrong argument or no terminal. The automation
 mode exits 0 at the end of its input.
+
+Keys:
 )";
 
 struct Options {
@@ -80,7 +83,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << kUsage << host::keyTableText();
       return 0;
     }
     if (arg == "--version") {
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
   }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (!options.script && !options.terminal) {
-    if (const auto display = host::desktop::reachableDisplay()) {
+    std::string unreachable;
+    if (const auto display = host::desktop::reachableDisplay(&unreachable)) {
       std::string why;
       if (const auto status = installer_host::runDesktopWindow(
               besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE), bundle, *display, why)) {
@@ -115,8 +119,7 @@ int main(int argc, char** argv) {
       std::cerr << "installer-host: the graphical window cannot be loaded: " << why << '\n';
       if (options.desktop) return 1;
     } else if (options.desktop) {
-      std::cerr << "installer-host: no display can be reached (DISPLAY or WAYLAND_DISPLAY) "
-                   "for the graphical window\n";
+      std::cerr << "installer-host: " << unreachable << " for the graphical window\n";
       return 1;
     }
   }

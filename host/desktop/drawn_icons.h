@@ -1,0 +1,22 @@
+// The window's own pictures, drawn with QPainter at each size asked for, so that they are sharp
+// at every scale and need neither an image plugin nor an icon theme.
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPalette>
+
+namespace host::desktop {
+
+// The installer's icon, as the desktop entry's SVG draws it (a printer on a rounded tile); the
+// icon theme's, once the package installed it there.
+QIcon installerIcon();
+// A filled circle with "!" in the palette's error colour: a refusal or error on the status line.
+QIcon errorMark(const QPalette& palette);
+// The colour of errors: Qt's palette has no role for it, so a red as dark or as light as the
+// palette's text, which keeps it readable on light and dark desktops alike.
+QColor errorColour(const QPalette& palette);
+// An eye in `colour`, struck through when `struck`: the password's show and hide toggle.
+QIcon eye(const QColor& colour, bool struck);
+
+}  // namespace host::desktop

@@ -1,0 +1,233 @@
+#!/usr/bin/python3
+"""installer-host's graphical window as a screen reader meets it.
+
+The real program on Xvfb, with a session bus of the test's own and its accessibility bus
+(at-spi-bus-launcher); the test reads the window's accessible tree and hears its events through
+pyatspi, and types through xdotool.
+
+Usage: accessibility_test.py INSTALLER_HOST BUNDLE HELP_PAGE_URL
+Exit status 0 when every check holds, 1 otherwise, 77 when a tool it needs is missing.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def need(tool):
+    if shutil.which(tool) is None and not os.path.exists(tool):
+        print(f"skipped: {tool} is not installed")
+        sys.exit(SKIP)
+
+
+need("Xvfb")
+need("xdotool")
+need("dbus-daemon")
+need("/usr/libexec/at-spi-bus-launcher")
+try:
+    import pyatspi
+    from gi.repository import GLib
+except ImportError:
+    print("skipped: python3-pyatspi is not installed")
+    sys.exit(SKIP)
+
+installer_host, bundle, help_url = sys.argv[1:4]
+failures = []
+
+
+def check(holds, what):
+    print(("ok   " if holds else "FAIL ") + what)
+    if not holds:
+        failures.append(what)
+
+
+def eventually(condition, bound=10.0):
+    """Whether condition() comes true within `bound` seconds, the GLib loop running meanwhile."""
+    end = time.monotonic() + bound
+    context = GLib.MainContext.default()
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def walk(node):
+    yield node
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def named(app, name, role=None):
+    for node in walk(app):
+        if node.name == name and (role is None or node.getRoleName() == role):
+            return node
+    return None
+
+
+def do(node, action_name):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == action_name:
+            return action.doAction(i)
+    return False
+
+
+def actions(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def has_text(node):
+    try:
+        node.queryText()
+        return True
+    except NotImplementedError:
+        return False
+
+
+runtime = tempfile.mkdtemp(prefix="a11y-test-")
+os.chmod(runtime, 0o700)
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                         "1280x800x24"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+children = [xvfb]
+
+
+def end(status):
+    for child in reversed(children):
+        if child.poll() is None:
+            child.send_signal(signal.SIGTERM)
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+    shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
+
+
+display = xvfb.stdout.readline().decode().strip()
+if not display:
+    print("FAIL Xvfb did not start")
+    end(1)
+os.environ.update({"DISPLAY": ":" + display, "XDG_RUNTIME_DIR": runtime,
+                   "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                   # Nothing opens the help page: the window shows its address instead.
+                   "BROWSER": "false", "XDG_CURRENT_DESKTOP": "X-Generic"})
+for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+    os.environ.pop(name, None)
+# A session bus of the test's own, in a home of its own: what it starts on demand (the keyring
+# the pane's keychain runs ask for) never touches the user's.
+for name in ("HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"):
+    os.environ[name] = os.path.join(runtime, name.lower())
+    os.makedirs(os.environ[name], exist_ok=True)
+bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+children.append(bus)
+os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+if not os.environ["DBUS_SESSION_BUS_ADDRESS"]:
+    print("FAIL dbus-daemon did not start")
+    end(1)
+children.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                 stderr=subprocess.DEVNULL))
+installer = subprocess.Popen([installer_host, "--desktop", "--plugin", bundle],
+                             stderr=subprocess.DEVNULL)
+children.append(installer)
+
+app = None
+
+
+def app_found():
+    global app
+    for candidate in pyatspi.Registry.getDesktop(0):
+        if candidate is not None and candidate.name == "installer-host":
+            app = candidate
+            return named(app, "Continue", "push button") is not None
+    return False
+
+
+if not eventually(app_found, 30):
+    print("FAIL the installer's window did not come on the accessibility bus")
+    end(1)
+
+heard = []
+
+
+def hear(event):
+    heard.append((event.type, event.source.name, str(event.any_data)))
+
+
+pyatspi.Registry.registerEventListener(hear, "object:text-changed")
+
+# The steps column: which step is current, which are done.
+introduction = named(app, "1. Introduction")
+check(introduction is not None and introduction.description == "current step",
+      "the introduction is the current step")
+marks = [node for node in walk(app) if node.name in ("\u25B8", "\u2713")]
+check(all(not node.getState().contains(pyatspi.STATE_VISIBLE) for node in marks),
+      "the steps' marks are left out")
+check(do(named(app, "Continue", "push button"), "Press"), "Continue pressed by its action")
+check(eventually(lambda: introduction.description == "done"), "the introduction is done")
+pane_step = [node for node in walk(app) if node.name.startswith("2. ")]
+check(len(pane_step) == 1 and eventually(lambda: pane_step[0].description == "current step"),
+      "the pane is the current step")
+
+# The help link: a link, pressed by its action as by a click.
+link = named(app, "Need help? Open the printers help page")
+check(link is not None and link.getRoleName() == "link", "the help link has the role link")
+check(link is not None and actions(link) == ["Press"], "the help link's action is Press")
+if link is not None:
+    do(link, "Press")
+check(eventually(lambda: any(node.name == help_url and
+                             node.getState().contains(pyatspi.STATE_SHOWING)
+                             for node in walk(app)), 15),
+      "the link's action opens the help page (nothing could here: its address shows)")
+
+# The status line's changes are heard as text inserted.
+login = named(app, "BRELM login", "text")
+if login is not None:
+    login.queryComponent().grabFocus()
+subprocess.run(["xdotool", "search", "--name", "BRELM Printers Installer", "windowfocus", "--sync"],
+               timeout=10, stdout=subprocess.DEVNULL)
+subprocess.run(["xdotool", "type", "--delay", "30", "ali@"], timeout=10)
+refusal = "BRELM Login can't be an email."
+check(eventually(lambda: ("object:text-changed:insert", "Status", refusal) in heard),
+      "the status line's change is heard")
+
+# The password: no text in either state of the show-password toggle.
+password = named(app, "Password")
+toggle = named(app, "Show password")
+check(password is not None and password.getRoleName() == "password text",
+      "the password entry is a password entry")
+check(password is not None and not has_text(password), "the password gives no text")
+check(toggle is not None and "Toggle" in actions(toggle), "the show-password toggle")
+if toggle is not None:
+    do(toggle, "Toggle")
+check(eventually(lambda: named(app, "Hide password") is not None), "the password is shown")
+check(password is not None and not has_text(password), "shown, the password gives no text")
+
+# Caps Lock, as X11 tells it: a warning under the password while it is on.
+def caps_warning_showing():
+    warning = named(app, "Caps Lock is on")
+    return warning is not None and warning.getState().contains(pyatspi.STATE_SHOWING)
+
+
+if password is not None:
+    password.queryComponent().grabFocus()
+check(eventually(lambda: not caps_warning_showing(), 5), "no Caps Lock warning while it is off")
+subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+check(eventually(caps_warning_showing), "the Caps Lock warning once it is on")
+subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+check(eventually(lambda: not caps_warning_showing()), "no Caps Lock warning once it is off again")
+
+end(1 if failures else 0)
