@@ -804,8 +804,8 @@ class InstallerWindowTest final : public QObject {
     QVERIFY(workspace_->opened.empty());
     QCOMPARE(dialogs.titles, QStringList());
     QVERIFY(!w.endStatus);
-    w.type("y");  // and the window takes input again
-    QCOMPARE(w.entry("password").text(), QString("xy"));
+    w.type("y");  // and the window takes input again, in place of the refused password
+    QCOMPARE(w.entry("password").text(), QString("y"));
   }
 
   void theWindowsOwnFilterHoldsInputOnItsOwn() {

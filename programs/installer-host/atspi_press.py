@@ -3,11 +3,13 @@
 
 Usage: atspi_press.py PROGRAM
 
-Finds the application named PROGRAM on the accessibility bus (waiting 15 seconds at most) and
-its push buttons, then prints "ready". Each line "press NAME" read on standard input then runs the
-first action (press) of the button whose accessible name is NAME, and is answered "pressed NAME",
-or "no button NAME". Ends at the end of its input. Exits 1 when the program is not found, 2 on
-wrong arguments.
+Finds the application named PROGRAM on the accessibility bus (waiting 15 seconds at most), then
+prints "ready". Each line "press NAME" read on standard input then runs the first action (press)
+of the push button whose accessible name is NAME, looked up afresh as a screen reader does (the
+program may have made its accessible objects anew meanwhile), and is answered "pressed NAME",
+"cannot press NAME" when the button offers no press action (a disabled one), or "no button NAME".
+Ends at the end of its input. Exits 1 when the program is not found, 2 on wrong
+arguments.
 """
 
 import sys
@@ -27,13 +29,14 @@ def find_application(name, wait):
         time.sleep(0.1)
 
 
-def push_buttons(node, found):
-    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name:
-        found.setdefault(node.name, node)
+def push_button(node, name):
+    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+        return node
     for child in node:
-        if child is not None:
-            push_buttons(child, found)
-    return found
+        found = push_button(child, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
 
 
 def main(argv):
@@ -47,15 +50,19 @@ def main(argv):
     if application is None:
         print("no application named " + argv[1] + " on the accessibility bus", file=sys.stderr)
         return 1
-    buttons = push_buttons(application, {})
     print("ready", flush=True)
     for line in sys.stdin:
         name = line.rstrip("\n").removeprefix("press ")
-        button = buttons.get(name)
+        button = push_button(application, name)
         if button is None:
             print("no button " + name, flush=True)
             continue
-        button.queryAction().doAction(0)
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            print("cannot press " + name, flush=True)  # a disabled button offers no press
+            continue
+        action.doAction(names.index("Press"))
         print("pressed " + name, flush=True)
     return 0
 

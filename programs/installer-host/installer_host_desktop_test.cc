@@ -308,12 +308,13 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::filesystem::path folder = pattern;
   const auto release = (folder / "go").string();
-  const auto countChecks = [&release] {
-    std::ifstream in(release + ".checks");
+  const auto linesOf = [&release](const char* suffix) {
+    std::ifstream in(release + suffix);
     int lines = 0;
     for (std::string line; std::getline(in, line);) ++lines;
     return lines;
   };
+  const auto countChecks = [&linesOf] { return linesOf(".checks"); };
 
   ScopedEnvironment accessible({{"DBUS_SESSION_BUS_ADDRESS", bus.address},
                                 {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
@@ -332,10 +333,17 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   for (int i = 0; i < 100 && countChecks() == 0; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_EQ(countChecks(), 1) << "the exit check did not start";
 
-  // Pressed again and again, as the user of a screen reader who hears nothing happen does.
+  // Pressed again and again, as the user of a screen reader who hears nothing happen does. The
+  // window may offer no press of a button while the exchange runs (it disables them); the press
+  // of one it still offers must reach nothing.
   for (const char* button : {"Continue", "Continue", "Go Back", "Information", "Continue"}) {
     ASSERT_TRUE(reader.writeInput(std::string("press ") + button + "\n"));
-    EXPECT_EQ(reader.readLine(30s), std::optional<std::string>(std::string("pressed ") + button));
+    const auto answer = reader.readLine(30s);
+    if (!answer) reader.signal(SIGTERM);  // what it said is read once it has ended
+    ASSERT_TRUE(answer == "pressed " + std::string(button) ||
+                answer == "cannot press " + std::string(button))
+        << answer.value_or("(nothing)") << "\n"
+        << (answer ? "" : reader.errorOutput());
   }
   std::this_thread::sleep_for(500ms);  // a press action clicks a moment after it is asked
   {
@@ -345,9 +353,13 @@ TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing)
   std::this_thread::sleep_for(1s);  // room for a press that got through to start a check
   EXPECT_EQ(countChecks(), 1) << "a press reached the pane during its exit check";
   EXPECT_FALSE(installer->waitForExit(0ms).has_value());
-  EXPECT_EQ(xdotool({"search", "--onlyvisible", "--name", "Security informations"}), "")
-      << "the info button's press opened the notice";
-  // Once the check has answered, the same press is taken: a second check runs.
+  EXPECT_EQ(linesOf(".actions"), 0) << "the info button's press reached the pane";
+  // Once the check has answered, the same presses are taken: the info button's action, and a
+  // second check.
+  ASSERT_TRUE(reader.writeInput("press Information\n"));
+  EXPECT_EQ(reader.readLine(30s), std::optional<std::string>("pressed Information"));
+  for (int i = 0; i < 100 && linesOf(".actions") < 1; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(linesOf(".actions"), 1);
   ASSERT_TRUE(reader.writeInput("press Continue\n"));
   EXPECT_EQ(reader.readLine(30s), std::optional<std::string>("pressed Continue"));
   for (int i = 0; i < 100 && countChecks() < 2; ++i) std::this_thread::sleep_for(100ms);

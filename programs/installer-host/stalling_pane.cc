@@ -67,8 +67,15 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     if (outlet == "testDebug") status_ = std::dynamic_pointer_cast<host::TextField>(control);
     return true;
   }
+  // Each action (the info button's) adds a line to the file named as the login with ".actions"
+  // added.
   host::Button::Action action(std::string_view) override {
-    return [](host::Control&) {};
+    return [this](host::Control&) {
+      const auto login = login_.lock();
+      if (login && !login->stringValue().empty()) {
+        std::ofstream(login->stringValue() + ".actions", std::ios::app) << "action\n";
+      }
+    };
   }
   host::TextFieldDelegate* textFieldDelegate() override { return this; }
   void controlTextDidChange(const host::Notification& notification) override {
