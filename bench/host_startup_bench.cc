@@ -67,9 +67,9 @@ int main(int argc, char** argv) {
   const testing_support::PrivateKeychain keychain;
   return bench::runBenchmarks(argc, argv,
                               {{"host start to the pane's first answer against the host's --help",
-                                "BM_HostStartToFirstPaneAnswer", "BM_HostHelp", std::nullopt}},
+                                "BM_HostStartToFirstPaneAnswer", "BM_HostHelp", 1.8}},
                               {{"host start to the pane's first answer",
                                 "BM_HostStartToFirstPaneAnswer", "median", "", 50, "ms"},
                                {"host's peak memory to the pane's first answer and exit",
-                                "BM_HostStartToFirstPaneAnswer", "max", "peak_MiB", 20, "MiB"}});
+                                "BM_HostStartToFirstPaneAnswer", "max", "peak_MiB", 9.5, "MiB"}});
 }

@@ -1,11 +1,13 @@
-// The reply reader on a reply of one mebibyte, per byte, against the JSON library's own parse of
-// the same bytes. The reader checks the bytes first (no NUL, valid UTF-8), then makes a pass that
-// builds nothing to refuse deep nesting before the library builds the value; the library's parse
-// is the last of those steps alone.
+// The reply reader per byte against the JSON library's own parse of the same bytes, at each size
+// from the smallest grant to the largest reply taken (15 B to 1 MiB). The reader checks the bytes
+// first (no NUL, valid UTF-8), then has the library build the value while it counts the nesting;
+// the library's parse is that last step alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "bench/summary.h"
 #include "support/utf8.h"
@@ -13,35 +15,41 @@
 
 namespace {
 
-constexpr std::size_t kReplyBytes = 1024 * 1024;
-
-// A granting object padded with what a service's JSON is made of: members, strings with escapes
-// and text beyond ASCII, numbers, literals and nesting.
-const std::string& largeReply() {
-  static const std::string reply = [] {
-    std::string text = R"({"access":true,"records":[)";
-    const std::string record =
-        R"({"id":123456,"name":"Jos\u00e9 \"printer\" caf)"
-        "\xC3\xA9"
-        R"(","ratio":-0.125e2,"tags":["a","b\/c",null,false],"nested":{"ok":true}})";
-    while (text.size() + record.size() + 3 < kReplyBytes) text += record + ",";
-    text.back() = ']';
-    text += "}";
-    text.resize(kReplyBytes - 1, ' ');
-    return text + "\n";
-  }();
-  return reply;
+// A granting object of `bytes` bytes, padded with what a service's JSON is made of: members,
+// strings with escapes and text beyond ASCII, numbers, literals and nesting.
+std::string replyOf(std::size_t bytes) {
+  std::string text = R"({"access":true)";
+  if (bytes <= text.size() + 1) return text + "}";
+  text += R"(,"records":[)";
+  const std::string record =
+      R"({"id":123456,"name":"Jos\u00e9 \"printer\" caf)"
+      "\xC3\xA9"
+      R"(","ratio":-0.125e2,"tags":["a","b\/c",null,false],"nested":{"ok":true}})";
+  do {
+    text += record + ",";
+  } while (text.size() + record.size() + 3 < bytes);
+  text.back() = ']';
+  text += "}";
+  if (text.size() + 1 < bytes) text.resize(bytes - 1, ' ');
+  return text + "\n";
 }
 
-void perByte(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeReply().size()));
+struct Size {
+  const char* name;
+  std::size_t bytes;
+};
+constexpr Size kSizes[] = {
+    {"15B", 15}, {"1KiB", 1024}, {"64KiB", 64 * 1024}, {"1MiB", 1024 * 1024}};
+
+void perByte(benchmark::State& state, const std::string& reply) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * reply.size()));
   state.counters["per_byte"] = benchmark::Counter(
-      static_cast<double>(largeReply().size()),
+      static_cast<double>(reply.size()),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_VerdictForReply(benchmark::State& state) {
-  const std::optional<std::string> reply = largeReply();
+void verdictForReply(benchmark::State& state, const std::string& text) {
+  const std::optional<std::string> reply = text;
   for (auto _ : state) {
     auto verdict = verification::verdictForReply(reply);
     benchmark::DoNotOptimize(verdict);
@@ -49,80 +57,48 @@ void BM_VerdictForReply(benchmark::State& state) {
   if (verification::verdictForReply(reply).outcome != verification::VerifyOutcome::granted) {
     state.SkipWithError("the padded reply is not read as a grant");
   }
-  perByte(state);
+  perByte(state, text);
 }
 
-void BM_JsonLibraryParse(benchmark::State& state) {
-  const std::string& reply = largeReply();
+void jsonLibraryParse(benchmark::State& state, const std::string& reply) {
   for (auto _ : state) {
     auto value = nlohmann::json::parse(reply);
     benchmark::DoNotOptimize(value);
   }
-  perByte(state);
+  perByte(state, reply);
 }
 
-// The reader's own steps before the library's parse, each alone, to show where its time goes.
-void BM_Utf8Check(benchmark::State& state) {
-  const std::string& reply = largeReply();
+// The reader's own check before the library's parse, alone, to show its share.
+void utf8Check(benchmark::State& state, const std::string& reply) {
   for (auto _ : state) {
     bool valid = support::isValidUtf8(reply);
     benchmark::DoNotOptimize(valid);
   }
-  perByte(state);
+  perByte(state, reply);
 }
-
-// A pass of the library's reader that builds nothing, as the reader's nesting guard makes.
-class BuildsNothing final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-};
-
-void BM_PassThatBuildsNothing(benchmark::State& state) {
-  const std::string& reply = largeReply();
-  for (auto _ : state) {
-    BuildsNothing sax;
-    bool read = nlohmann::json::sax_parse(reply, &sax);
-    benchmark::DoNotOptimize(read);
-  }
-  perByte(state);
-}
-
-BENCHMARK(BM_VerdictForReply)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_JsonLibraryParse)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_Utf8Check)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly();
-BENCHMARK(BM_PassThatBuildsNothing)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::runBenchmarks(
-      argc, argv,
-      {{"reply reader on 1 MiB against the JSON library's parse", "BM_VerdictForReply",
-        "BM_JsonLibraryParse", std::nullopt},
-       {"  of which its UTF-8 check", "BM_Utf8Check", "BM_JsonLibraryParse", std::nullopt},
-       {"  and its pass that builds nothing", "BM_PassThatBuildsNothing", "BM_JsonLibraryParse",
-        std::nullopt}});
+  std::vector<bench::Comparison> comparisons;
+  for (const auto& [name, bytes] : kSizes) {
+    const std::string reply = replyOf(bytes);
+    const std::string suffix = std::string("/") + name;
+    for (const auto& [prefix, run] : {std::pair{"BM_VerdictForReply", &verdictForReply},
+                                      std::pair{"BM_JsonLibraryParse", &jsonLibraryParse},
+                                      std::pair{"BM_Utf8Check", &utf8Check}}) {
+      benchmark::RegisterBenchmark(
+          (prefix + suffix).c_str(),
+          [run = run, reply](benchmark::State& state) { run(state, reply); })
+          ->Unit(benchmark::kMicrosecond)
+          ->Repetitions(10)
+          ->ReportAggregatesOnly();
+    }
+    comparisons.push_back(
+        {"reply reader on " + std::to_string(reply.size()) + " B against the JSON library's parse",
+         "BM_VerdictForReply" + suffix, "BM_JsonLibraryParse" + suffix, 1.2});
+    comparisons.push_back({"  of which its UTF-8 check", "BM_Utf8Check" + suffix,
+                           "BM_JsonLibraryParse" + suffix, std::nullopt});
+  }
+  return bench::runBenchmarks(argc, argv, comparisons);
 }

@@ -54,7 +54,11 @@ bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
 }
 
 bool MyInstallerPane::_entriesAreValid() const {
-  return !loginText().empty() && !passwordText().empty();
+  // Read in place: this runs on every change, and a login can be long.
+  const auto login = brelmLogin();
+  if (!login || login->stringValue().empty()) return false;
+  const auto password = brelmPassword();
+  return password && !password->stringValue().empty();
 }
 
 void MyInstallerPane::_updateNextButtonState() { setNextEnabled(_entriesAreValid()); }
@@ -82,7 +86,10 @@ verification::VerificationVerdict MyInstallerPane::verdictForReply(
   return verification::verdictForReply(reply);
 }
 
-void MyInstallerPane::hostIsIdle() { printServerItem_.reapEndedRun(); }
+void MyInstallerPane::hostIsIdle() {
+  printServerItem_.reapEndedRun();
+  if (paneHost().preparesWhenIdle()) services_.transport.prepare();
+}
 
 void MyInstallerPane::removeStoredItem() { printServerItem_.removeStoredItem(); }
 
@@ -91,7 +98,8 @@ void MyInstallerPane::storeLogin(const std::string& login, const std::string& pa
 }
 
 void MyInstallerPane::controlTextDidChange(const host::Notification&) {
-  if (loginText().find('@') != std::string::npos) {
+  const auto login = brelmLogin();
+  if (login && login->find('@') != std::string::npos) {
     setNextEnabled(false);
     setStatus(kLoginIsEmail);
   } else {

@@ -34,7 +34,7 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   std::string title() const override;
   void didEnterPane(host::InstallerSectionDirection direction) override;
   bool shouldExitPane(host::InstallerSectionDirection direction) override;
-  // Reaps a keychain run that has ended.
+  // Reaps a keychain run that has ended, and readies the transport when the host leaves time.
   void hostIsIdle() override;
 
   // Outlets: each getter gives the control, or nothing once the view has released it.

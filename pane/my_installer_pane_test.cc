@@ -27,11 +27,17 @@ class WatchingTransport final : public platform::HttpTransport {
     if (status) statusDuringSend.push_back(status->stringValue());
     return reply_;
   }
+  void prepare() override {
+    ++prepared;
+    if (status) statusDuringPrepare.push_back(status->stringValue());
+  }
   void setReply(std::optional<std::string> reply) { reply_ = std::move(reply); }
 
   host::TextField* status = nullptr;
   std::vector<platform::HttpRequest> requests;
   std::vector<std::string> statusDuringSend;
+  int prepared = 0;
+  std::vector<std::string> statusDuringPrepare;
 
  private:
   std::optional<std::string> reply_;
@@ -286,6 +292,25 @@ TEST_F(PaneTest, WhileTheHostIsIdleAnEndedKeychainRunIsReapedAndNotWaitedForAgai
 
   EXPECT_THAT(launcher_.events, ElementsAre("start 1", "look 1", "status 'Loading...'", "start 2",
                                             "status ''", "look 2"));
+}
+
+// The windows leave time between their frames to load the transport before the first exit check;
+// the automation mode answers at once and loads it only when the exit check sends.
+TEST_F(PaneTest, TheTransportIsPreparedOnIdleTurnsOnlyWhenTheHostLeavesTimeForIt) {
+  fill("alice", "wonderland");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  pane_.hostIsIdle();
+  pane_.hostIsIdle();
+  EXPECT_EQ(transport_.prepared, 0);
+
+  host_.prepares = true;
+  pane_.hostIsIdle();
+  pane_.hostIsIdle();
+  EXPECT_EQ(transport_.prepared, 2) << "each idle turn asks; the transport loads only once";
+  EXPECT_THAT(transport_.statusDuringPrepare, ElementsAre("", "")) << "nothing shown meanwhile";
+  EXPECT_THAT(transport_.requests, IsEmpty()) << "preparing sends nothing";
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+  EXPECT_EQ(transport_.requests.size(), 1u);
 }
 
 TEST_F(PaneTest, RefusedExitWritesNothing) {

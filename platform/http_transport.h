@@ -27,6 +27,11 @@ class HttpTransport {
   // Returns the body bytes whatever the HTTP status, or nothing when the transport failed.
   // A failure carries no description: transport errors can quote what was sent.
   virtual std::optional<std::string> send(const HttpRequest& request) = 0;
+
+  // Readies the transport for its first send ahead of time (a transport that loads its library
+  // on first use loads it now), so that the first exchange does not wait for it. Cheap once the
+  // transport is ready; a failure is not reported here but by the sends that follow.
+  virtual void prepare() {}
 };
 
 }  // namespace platform

@@ -10,26 +10,37 @@ namespace verification {
 namespace {
 
 using nlohmann::json;
+using DomBuilder = nlohmann::detail::json_sax_dom_parser<json>;
 
-// A first pass over the text that builds nothing: it stops at the first syntax error or at the
-// first level beyond the limit, so that a hostile reply costs no more than its length before the
-// value is built.
-class NestingGuard final : public nlohmann::json_sax<json> {
+// The library's own builder of the value, with the nesting counted on the way: the parse stops at
+// the first syntax error or at the first level beyond the limit, so that a hostile reply costs no
+// more than its length, in one pass.
+class NestingBoundBuilder final {
  public:
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return enterLevel(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return leaveLevel(); }
-  bool start_array(std::size_t) override { return enterLevel(); }
-  bool end_array() override { return leaveLevel(); }
+  using number_integer_t = json::number_integer_t;
+  using number_unsigned_t = json::number_unsigned_t;
+  using number_float_t = json::number_float_t;
+  using string_t = json::string_t;
+  using binary_t = json::binary_t;
+
+  explicit NestingBoundBuilder(json& value) : builder_(value, /*allow_exceptions=*/false) {}
+
+  bool null() { return builder_.null(); }
+  bool boolean(bool value) { return builder_.boolean(value); }
+  bool number_integer(number_integer_t value) { return builder_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return builder_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) {
+    return builder_.number_float(value, text);
+  }
+  bool string(string_t& value) { return builder_.string(value); }
+  bool binary(binary_t& value) { return builder_.binary(value); }
+  bool start_object(std::size_t size) { return enterLevel() && builder_.start_object(size); }
+  bool key(string_t& value) { return builder_.key(value); }
+  bool end_object() { return leaveLevel() && builder_.end_object(); }
+  bool start_array(std::size_t size) { return enterLevel() && builder_.start_array(size); }
+  bool end_array() { return leaveLevel() && builder_.end_array(); }
   // The error's own text is dropped: it can quote the reply.
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
     return false;
   }
 
@@ -40,6 +51,7 @@ class NestingGuard final : public nlohmann::json_sax<json> {
     return true;
   }
 
+  DomBuilder builder_;
   std::size_t depth_ = 0;
 };
 
@@ -51,12 +63,9 @@ std::optional<json> readStrictJson(std::string_view text) {
     return std::nullopt;
   }
   try {
-    NestingGuard guard;
-    if (!json::sax_parse(text, &guard)) {
-      return std::nullopt;
-    }
-    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!value.is_object() && !value.is_array()) {
+    json value;
+    NestingBoundBuilder builder(value);
+    if (!json::sax_parse(text, &builder) || (!value.is_object() && !value.is_array())) {
       return std::nullopt;
     }
     return value;

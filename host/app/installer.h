@@ -73,6 +73,10 @@ class Installer final : public PaneHost {
   void setWhileBlocked(std::function<bool()> hook) { whileBlocked_ = std::move(hook); }
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
 
+  // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
+  void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
+  bool preparesWhenIdle() const override { return preparesWhenIdle_; }
+
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
@@ -84,6 +88,7 @@ class Installer final : public PaneHost {
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
   bool exitCheckRunning_ = false;
+  bool preparesWhenIdle_ = false;
 };
 
 }  // namespace host

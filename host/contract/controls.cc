@@ -1,5 +1,7 @@
 #include "host/contract/controls.h"
 
+#include <algorithm>
+
 #include "support/utf8.h"
 
 namespace host {
@@ -33,12 +35,32 @@ void Control::displayChanged() const {
 
 void TextField::setStringValue(std::string text) {
   text_ = std::move(text);
+  textChangedFrom(0);
   displayChanged();
+}
+
+std::size_t TextField::find(char byte) const {
+  if (byte != searchedByte_) {
+    searchedByte_ = byte;
+    searchedBytes_ = 0;
+    foundAt_ = std::string::npos;
+  }
+  if (foundAt_ == std::string::npos && searchedBytes_ < text_.size()) {
+    foundAt_ = text_.find(byte, searchedBytes_);
+    searchedBytes_ = text_.size();
+  }
+  return foundAt_;
+}
+
+void TextField::textChangedFrom(std::size_t kept) {
+  searchedBytes_ = std::min(searchedBytes_, kept);
+  if (foundAt_ != std::string::npos && foundAt_ >= kept) foundAt_ = std::string::npos;
 }
 
 bool TextField::userReplaceText(std::string text) {
   if (userInputHeld() || holdsNul(text)) return false;
   text_ = std::move(text);
+  textChangedFrom(0);
   userChanged();
   return true;
 }
@@ -46,6 +68,7 @@ bool TextField::userReplaceText(std::string text) {
 bool TextField::userInsertText(std::string_view text) {
   if (userInputHeld() || holdsNul(text)) return false;
   text_ += text;  // well defined even when the text is a view into text_ itself
+  textChangedFrom(text_.size() - text.size());
   userChanged();
   return true;
 }
@@ -53,6 +76,7 @@ bool TextField::userInsertText(std::string_view text) {
 bool TextField::userDeleteBackward() {
   if (userInputHeld() || text_.empty()) return false;
   text_.resize(text_.size() - support::lastCodePointLength(text_));
+  textChangedFrom(text_.size());
   userChanged();
   return true;
 }

@@ -101,6 +101,11 @@ class TextField : public Control {
   const std::string& stringValue() const { return text_; }
   void setStringValue(std::string text);
 
+  // Where the byte first occurs in the text, as stringValue().find(byte) says, or npos. A
+  // delegate asks on every change, and typing only adds at the end: the field remembers how far
+  // it has searched for the last byte asked, so each keystroke searches only what it typed.
+  std::size_t find(char byte) const;
+
   // Not owned: the delegate outlives the view, as the host tears the view down first.
   void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
   TextFieldDelegate* delegate() const { return delegate_; }
@@ -121,8 +126,13 @@ class TextField : public Control {
 
  private:
   void userChanged();
+  // Forgets what the searches learnt beyond the first `kept` bytes, which are unchanged.
+  void textChangedFrom(std::size_t kept);
 
   std::string text_;
+  mutable char searchedByte_ = '\0';
+  mutable std::size_t searchedBytes_ = 0;  // the first of them, if any, holds searchedByte_
+  mutable std::size_t foundAt_ = std::string::npos;
   TextFieldDelegate* delegate_ = nullptr;
   bool editable_ = true;
 };

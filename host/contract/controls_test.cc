@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/utf8.h"
 
 namespace host {
@@ -96,6 +100,50 @@ TEST(TextField, EveryEditOnLongMultiByteAndNulTexts) {
 }
 
 // The field's own text handed back to it, as a front end might: it is read before it is changed.
+// The field's search remembers what it has searched; after every kind of edit, and when another
+// byte is asked for in between, it answers as a plain search of the text does.
+TEST(TextField, FindAnswersAsASearchOfTheWholeTextAfterEveryEdit) {
+  TextField field("login");
+  const std::string longText(100, 'x');
+  const auto check = [&field](char byte, const std::string& step) {
+    EXPECT_EQ(field.find(byte), field.stringValue().find(byte))
+        << "after " << step << ": '" << field.stringValue() << "'";
+  };
+  struct Edit {
+    std::string step;
+    std::function<void()> apply;
+  };
+  const std::vector<Edit> edits = {
+      {"typing at the end", [&] { field.userInsertText("jos\xC3\xA9"); }},
+      {"typing an @", [&] { field.userInsertText("@"); }},
+      {"typing after the @", [&] { field.userInsertText(longText + "\xF0\x9F\x98\x80"); }},
+      {"a second @", [&] { field.userInsertText("@b"); }},
+      {"erasing past the second @",
+       [&] {
+         for (int i = 0; i < 3; ++i) field.userDeleteBackward();
+       }},
+      {"erasing back to the first @",
+       [&] {
+         for (int i = 0; i < 102; ++i) field.userDeleteBackward();
+       }},
+      {"erasing the only @", [&] { field.userDeleteBackward(); }},
+      {"typing an @ again", [&] { field.userInsertText("\xE2\x82\xAC@"); }},
+      {"a paste without @", [&] { field.userReplaceText(longText); }},
+      {"a paste with @ first", [&] { field.userReplaceText("@" + longText); }},
+      {"the program's text", [&] { field.setStringValue(longText + "@"); }},
+      {"the program's text without @", [&] { field.setStringValue("abc"); }},
+      {"emptied", [&] { field.setStringValue(""); }},
+      {"typing into the empty field", [&] { field.userInsertText("a@"); }},
+      {"an edit refused for its NUL", [&] { field.userInsertText("\0@"s); }},
+  };
+  for (const auto& [step, apply] : edits) {
+    apply();
+    check('@', step);
+    check('x', step);  // another byte asked for in between
+    check('@', step);
+  }
+}
+
 TEST(TextField, TakesItsOwnTextAsTheEdit) {
   TextField field("login");
   field.setStringValue("a text longer than the small-string buffer");

@@ -36,6 +36,12 @@ class PaneHost {
   // user has quit the installer: the service then gives up as soon as it can, as if it failed.
   virtual bool whileBlocked() { return true; }
 
+  // Whether the pane may use the host's idle turns (InstallerPane::hostIsIdle) to prepare what
+  // its exit check will need, such as loading its transport: true in the windows, whose user
+  // takes seconds to leave the pane; false in the automation mode, which answers at once and
+  // keeps its start light.
+  virtual bool preparesWhenIdle() const { return false; }
+
  protected:
   ~PaneHost() = default;
 };

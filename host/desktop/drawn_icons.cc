@@ -62,7 +62,7 @@ void drawInstaller(QPainter& p) {
 
 }  // namespace
 
-QIcon installerIcon() { return QIcon::fromTheme("brelm-printers-installer", drawn(drawInstaller)); }
+QIcon installerIcon() { return drawn(drawInstaller); }
 
 QColor errorColour(const QPalette& palette) {
   const bool darkText = palette.color(QPalette::WindowText).lightness() < 128;
@@ -78,6 +78,19 @@ QIcon errorMark(const QPalette& palette) {
     p.setBrush(colour.lightness() < 128 ? Qt::white : Qt::black);
     p.drawRoundedRect(QRectF(21, 11, 6, 18), 3, 3);
     p.drawEllipse(QRectF(20.5, 32, 7, 7));
+  });
+}
+
+QIcon informationMark(const QPalette& palette) {
+  const QColor disc = palette.color(QPalette::Highlight);
+  const QColor letter = palette.color(QPalette::HighlightedText);
+  return drawn([disc, letter](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(2, 2, 44, 44));
+    p.setBrush(letter);
+    p.drawEllipse(QRectF(20, 8.5, 8, 8));
+    p.drawRoundedRect(QRectF(20.5, 20, 7, 19), 2, 2);
   });
 }
 

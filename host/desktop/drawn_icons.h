@@ -8,9 +8,14 @@
 
 namespace host::desktop {
 
-// The installer's icon, as the desktop entry's SVG draws it (a printer on a rounded tile); the
-// icon theme's, once the package installed it there.
+// The installer's icon, as the desktop entry's SVG draws it (a printer on a rounded tile). Drawn
+// here rather than looked up in the icon theme, where the package installs the same picture: the
+// lookup reads the theme's index before the first frame, and costs more the larger the theme.
 QIcon installerIcon();
+// A filled circle with "i" in the palette's highlight colours: the information button's picture,
+// which the style's standard icon would look up in the icon theme (loading the SVG icon engine and
+// reading the theme's index before the first frame) only to fall back to a picture of Qt's own.
+QIcon informationMark(const QPalette& palette);
 // A filled circle with "!" in the palette's error colour: a refusal or error on the status line.
 QIcon errorMark(const QPalette& palette);
 // The colour of errors: Qt's palette has no role for it, so a red as dark or as light as the

@@ -29,6 +29,7 @@ class HoldingTransport final : public platform::HttpTransport {
     if (onReply) onReply();
     return reply;
   }
+  void prepare() override { ++prepares; }
 
   std::function<bool()> whileBlocked;
   std::function<void()> onSend;   // as the exchange starts, before any wait
@@ -36,6 +37,7 @@ class HoldingTransport final : public platform::HttpTransport {
   std::chrono::milliseconds holdFor{0};
   std::optional<std::string> reply = R"({"access":true})";
   int sends = 0;
+  int prepares = 0;
   bool gaveUp = false;
 };
 

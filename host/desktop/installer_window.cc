@@ -134,6 +134,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   connect(quitKey, &QShortcut::activated, this, [this] { askToQuit(); });
 
   installer_.setWhileBlocked([this] { return hold_ == nullptr || hold_->pump(); });
+  installer_.setPreparesWhenIdle(true);
   // Not while a press runs: the pane is inside its exit check then, not idle.
   connect(&idle_, &QTimer::timeout, this, [this] {
     if (hold_ == nullptr) installer_.hostIsIdle();

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
@@ -528,6 +529,13 @@ class InstallerWindowTest final : public QObject {
     }
   }
 
+  // The window's idle turns let the pane load its transport before the first exit check.
+  void theTransportIsPreparedOnceTheWindowIsIdle() {
+    WindowUnderTest w(*workspace_);
+    QTRY_VERIFY_WITH_TIMEOUT(w.transport.prepares > 0, 5000);
+    QCOMPARE(w.transport.sends, 0);
+  }
+
   void everyControlHasAnAccessibleName() {
     WindowUnderTest w(*workspace_);
     w.enterPane();
@@ -541,6 +549,25 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(name(w.infoButton()), QString("Information"));
     QCOMPARE(name(w.window->backButton()), QString("Go Back"));
     QCOMPARE(name(w.window->continueButton()), QString("Continue"));
+  }
+
+  // The picture is drawn by the window itself; a button left without one shows nothing at all.
+  void theInformationButtonShowsAnIAndNoText() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    QPushButton& button = w.infoButton();
+    QCOMPARE(button.text(), QString());
+    QVERIFY(!button.icon().isNull());
+    const int side = button.style()->pixelMetric(QStyle::PM_ButtonIconSize, nullptr, &button);
+    const QImage picture = button.icon().pixmap(side, side).toImage();
+    QVERIFY(picture.width() >= side);
+    const auto at = [&picture](double x, double y) {
+      return picture.pixelColor(int(x * picture.width()), int(y * picture.height()));
+    };
+    QCOMPARE(at(0.02, 0.02).alpha(), 0);                                         // outside the disc
+    QCOMPARE(at(0.5, 0.6), button.palette().color(QPalette::HighlightedText));   // the stem
+    QCOMPARE(at(0.5, 0.26), button.palette().color(QPalette::HighlightedText));  // the dot
+    QCOMPARE(at(0.25, 0.5), button.palette().color(QPalette::Highlight));
   }
 
   void thePasswordCannotBeDraggedOut() {

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyle>
 #include <QValidator>
 #include <algorithm>
 #include <set>
@@ -222,7 +221,7 @@ void PaneViewWidgets::bindButton(Button& button) {
   auto* widget = new QPushButton;
   widget->setAutoDefault(true);  // Enter presses it while it has the focus
   if (isInformationButton(button)) {
-    widget->setIcon(widget->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    widget->setIcon(informationMark(widget->palette()));
     widget->setAccessibleName(QStringLiteral("Information"));
     widget->setToolTip(QStringLiteral("Information"));
   } else {

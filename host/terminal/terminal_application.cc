@@ -46,6 +46,7 @@ TerminalApplication::TerminalApplication(const int& argc, char* argv[], Installe
     : finalcut::FApplication(argc, argv), installer_(installer) {
   finalcut::FKeyboard::getInstance().setMouseTrackingCommand(
       finalcut::FKeyboardCommand([] { handleMouseReportInTurn(); }));
+  installer_.setPreparesWhenIdle(true);
 }
 
 void TerminalApplication::onKeyDown(finalcut::FKeyEvent*) {

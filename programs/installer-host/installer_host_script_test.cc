@@ -2,8 +2,10 @@
 // copy of the built bundle, against brelm-dev-service on that copy's endpoint.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -31,9 +33,9 @@ std::unique_ptr<testing_support::DevService> startDevService() {
 // One installer-host --script run on the tests' bundle: send events, read one answer each.
 class Installer {
  public:
-  explicit Installer(std::vector<std::string> args = {}) {
+  explicit Installer(std::vector<std::string> args = {}, std::vector<std::string> env = {}) {
     args.insert(args.begin(), {INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
-    process_ = std::make_unique<ChildProcess>(args);
+    process_ = std::make_unique<ChildProcess>(args, env);
   }
 
   json send(const json& event) { return sendLine(event.dump()); }
@@ -142,6 +144,60 @@ TEST(InstallerHostScript, UnreachableServiceIsCodeOne) {
   const auto answer = installer.press("continue");
   EXPECT_EQ(answer["step"], "pane");
   EXPECT_EQ(answer["status"], "Unexcepted error: Code 1");
+}
+
+// The automation mode starts light: the transport's libraries are loaded by the first exit check,
+// and neither window's toolkit ever is. The dynamic linker names each library it loads.
+TEST(InstallerHostScript, LoadsTheTransportAtTheFirstExitCheckAndNoWindowToolkit) {
+  struct Case {
+    bool exitCheck;
+    bool transportLoaded;
+  };
+  for (const auto [exitCheck, transportLoaded] : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(exitCheck ? "with an exit check" : "without an exit check");
+    Installer installer({}, {"LD_DEBUG=files"});
+    installer.press("continue");
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    if (exitCheck) {
+      EXPECT_EQ(installer.press("continue")["status"], "Unexcepted error: Code 1");
+    }
+    installer.process().closeInput();
+    EXPECT_EQ(installer.process().exitCode(), 0);
+    const std::string loaded = installer.process().errorOutput();
+    EXPECT_THAT(loaded, ::testing::HasSubstr("file=libc.so")) << "the linker's own report";
+    EXPECT_EQ(loaded.find("file=libcurl") != std::string::npos, transportLoaded);
+    EXPECT_EQ(loaded.find("libBrelmTransport.so") != std::string::npos, transportLoaded);
+    EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libfinal")));
+    EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libQt6")));
+  }
+}
+
+// A bundle whose transport cannot be loaded: each exchange fails as a transport does, and the host
+// goes on answering.
+TEST(InstallerHostScript, ATransportModuleThatCannotBeLoadedIsCodeOne) {
+  const auto service = startDevService();
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("installer-host-script-test-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  const auto bundle = folder / "BrelmPaneTest.bundle";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(PANE_BUNDLE, bundle, std::filesystem::copy_options::recursive);
+  ASSERT_TRUE(std::filesystem::remove(bundle / "Contents/Linux/libBrelmTransport.so"));
+  {
+    Installer installer({"--plugin", bundle.string()});
+    installer.press("continue");
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const auto answer = installer.press("continue");
+      EXPECT_EQ(answer["step"], "pane");
+      EXPECT_EQ(answer["status"], "Unexcepted error: Code 1");
+    }
+    installer.process().closeInput();
+    EXPECT_EQ(installer.process().exitCode(), 0);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {

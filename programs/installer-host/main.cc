@@ -5,22 +5,19 @@
 
 #include <filesystem>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "backends/process_posix_spawn.h"
-#include "backends/workspace_xdg_open.h"
 #include "build_settings/build_settings.h"
 #include "host/app/installer.h"
 #include "host/app/key_table.h"
 #include "host/app/script_session.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
-#include "host/terminal/run_installer_window.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
+#include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
 
 namespace {
@@ -124,8 +121,13 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.script) {
-    backends::XdgOpenWorkspace workspace(std::make_shared<backends::PosixSpawnLauncher>());
-    return host::terminal::runInstallerWindow(bundle, workspace);
+    std::string why;
+    if (const auto status = installer_host::runTerminalWindow(
+            besideThisProgram(INSTALLER_HOST_TERMINAL_MODULE), bundle, why)) {
+      return *status;
+    }
+    std::cerr << "installer-host: the window in the terminal cannot be loaded: " << why << '\n';
+    return 1;
   }
 
   // The session waits for its next line in short polls, so that the pane takes in a keychain

@@ -23,11 +23,14 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
     return 0;
   }
 
+  bool preparesWhenIdle() const override { return prepares; }
+
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
 
   std::vector<bool> nextEnabled;
   std::vector<std::string> opened;
   std::vector<host::Alert> alerts;
+  bool prepares = false;  // as the automation mode does
 };
 
 }  // namespace fakes

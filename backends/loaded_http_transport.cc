@@ -1,0 +1,48 @@
+#include "backends/loaded_http_transport.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+#include "backends/http_curl_module.h"
+
+namespace backends {
+
+LoadedHttpTransport::LoadedHttpTransport(std::filesystem::path module,
+                                         CurlHttpTransport::Options options)
+    : module_(std::move(module)), options_(std::move(options)) {}
+
+LoadedHttpTransport::~LoadedHttpTransport() = default;
+
+void LoadedHttpTransport::prepare() {
+  if (tried_) return;
+  tried_ = true;
+  if (module_.empty()) {
+    loadError_ = "the transport's module cannot be found";
+    return;
+  }
+  // Never closed: the transport's code must outlive it, and OpenSSL does not take being
+  // unloaded.
+  void* const handle = ::dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = ::dlerror();
+    loadError_ = error != nullptr ? error : "cannot load " + module_.string();
+    return;
+  }
+  const auto create = reinterpret_cast<BackendsCreateCurlTransportFunction>(
+      ::dlsym(handle, BACKENDS_CURL_TRANSPORT_ENTRY_SYMBOL));
+  if (create == nullptr) {
+    loadError_ = module_.string() + " has no " BACKENDS_CURL_TRANSPORT_ENTRY_SYMBOL;
+    return;
+  }
+  transport_.reset(create(&options_));
+  if (transport_ == nullptr) loadError_ = module_.string() + " could not make the transport";
+}
+
+std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest& request) {
+  prepare();
+  if (transport_ == nullptr) return std::nullopt;
+  return transport_->send(request);
+}
+
+}  // namespace backends

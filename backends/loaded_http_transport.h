@@ -1,0 +1,35 @@
+// The libcurl transport loaded from its module (backends/http_curl_module.h) on first use: at
+// prepare() or at the first send, whichever comes first. A module that cannot be loaded, or that
+// cannot make the transport, makes every send a failed transport; the load is tried once.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/http_curl.h"
+#include "platform/http_transport.h"
+
+namespace backends {
+
+class LoadedHttpTransport final : public platform::HttpTransport {
+ public:
+  LoadedHttpTransport(std::filesystem::path module, CurlHttpTransport::Options options);
+  ~LoadedHttpTransport() override;
+
+  void prepare() override;
+  std::optional<std::string> send(const platform::HttpRequest& request) override;
+
+  // Why the load failed, once it has; empty while it has not.
+  const std::string& loadError() const { return loadError_; }
+
+ private:
+  std::filesystem::path module_;
+  CurlHttpTransport::Options options_;
+  bool tried_ = false;
+  std::unique_ptr<platform::HttpTransport> transport_;
+  std::string loadError_;
+};
+
+}  // namespace backends

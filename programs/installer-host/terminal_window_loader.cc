@@ -1,0 +1,16 @@
+#include "programs/installer-host/terminal_window_loader.h"
+
+#include "host/terminal/terminal_module.h"
+#include "programs/installer-host/module_entry.h"
+
+namespace installer_host {
+
+std::optional<int> runTerminalWindow(const std::filesystem::path& module,
+                                     const std::filesystem::path& bundle, std::string& why) {
+  const auto run = reinterpret_cast<InstallerHostRunTerminalWindowFunction>(
+      moduleEntry(module, INSTALLER_HOST_TERMINAL_ENTRY_SYMBOL, why));
+  if (run == nullptr) return std::nullopt;
+  return run(bundle.c_str());
+}
+
+}  // namespace installer_host
