@@ -145,7 +145,7 @@ void PaneViewWidgets::addCapsLockWarning(QLineEdit& entry) {
   policy.setRetainSizeWhenHidden(true);
   capsLockWarning_->setSizePolicy(policy);
   capsLockWarning_->hide();
-  new CapsLockWatch(entry, *capsLockWarning_);
+  capsLockWatch_ = new CapsLockWatch(entry, *capsLockWarning_);
 }
 
 void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
@@ -292,6 +292,14 @@ void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
     grid->addWidget(capsLockWarning_, below, int(first - columns.begin()), 1,
                     std::max(1, int(end - first)));
     usedRows.insert(below);
+  }
+  // With no room for it, the warning goes: left without a parent, it would be leaked, and shown
+  // as a window of its own.
+  if (capsLockWarning_ != nullptr && capsLockWarning_->parent() == nullptr) {
+    delete capsLockWatch_;
+    delete capsLockWarning_;
+    capsLockWatch_ = nullptr;
+    capsLockWarning_ = nullptr;
   }
   // A row of the description with nothing on it stays as a gap of half a line.
   const int gap = container.fontMetrics().height() / 2;
