@@ -4,12 +4,13 @@
 // Runs take effect one at a time in the order asked for: each waits for the run asked for
 // before it to end, and never for itself. That wait is bounded: a run still going after it is
 // ended, so that a hung tool holds the installer up for a while, not for ever, and the order
-// still holds. Nothing that goes wrong (a tool that cannot be started, a keychain that is locked
-// or absent, a tool that fails or hangs) is reported: the caller carries on as if the run had
-// succeeded.
+// still holds. A write is bounded as well, from its start: still going then, it is ended. How a
+// write ended (stored, or why not) is told to the caller once it is known; how each run ended
+// goes to the log. Nothing that goes wrong ever throws.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,22 +20,45 @@
 
 namespace credentials {
 
-struct KeychainRunTiming {
-  // How long a run waits for the one before it, and how long the item, when it goes away, waits
-  // for the last one.
+enum class WriteOutcome {
+  stored,
+  keychainUnreachable,
+  keychainLocked,
+  refused,
+  toolDidNotStart,
+  timedOut,
+};
+
+// What the keychain tool's exit status says of a write.
+WriteOutcome writeOutcomeOfExitStatus(int status);
+
+struct KeychainRunOptions {
+  using Clock = std::chrono::steady_clock;
+
+  // How long a run waits for the one before it, how long a write may run, and how long the item,
+  // when it goes away, waits for the last run.
   std::chrono::milliseconds previousRun = std::chrono::seconds(15);
   // Between asking a hung run to end and forcing it to.
   std::chrono::milliseconds grace = std::chrono::seconds(2);
+  // A wait for the run before is made of waits this long, with whileWaiting between them.
+  std::chrono::milliseconds waitSlice = std::chrono::milliseconds(25);
+  // Called between the slices of a wait for the run before; the wait goes on whatever it does.
+  std::function<void()> whileWaiting;
+  // One line for each run that has ended: its sub-command, how it ended, how long it took.
+  std::function<void(std::string_view)> log;
+  // How the last write ended, once it has.
+  std::function<void(WriteOutcome)> writeEnded;
+  std::function<Clock::time_point()> now = [] { return Clock::now(); };
 };
 
 class PrintServerItem {
  public:
   // `toolPath` is the keychain tool, `serverAddress` the print server the item is stored for.
   PrintServerItem(platform::ProcessLauncher& launcher, std::string toolPath,
-                  std::string serverAddress, KeychainRunTiming timing = {});
+                  std::string serverAddress, KeychainRunOptions options = {});
   // Waits, bounded as a run waits for the one before it, for the last run to end, so that a
   // host quitting right after a write leaves the item written. A run still going then is left
-  // to finish on its own.
+  // to finish on its own, and a write is then told as not ended in time.
   ~PrintServerItem();
   PrintServerItem(const PrintServerItem&) = delete;
   PrintServerItem& operator=(const PrintServerItem&) = delete;
@@ -42,24 +66,43 @@ class PrintServerItem {
   // Starts the removal of every item labelled "WENDIXPRINTER".
   void removeStoredItem() noexcept;
 
-  // Starts the writing of the item for `login`. The password reaches the tool only on its
-  // standard input; no copy of it is made here.
+  // Starts the writing of the item for `login`; the password reaches the tool only on its
+  // standard input, followed by one line feed. When the removal before it had to be ended, the
+  // removal runs once more first: a removal ended half way may have left the old item, and the
+  // keychain is to end with the new item alone or with no new item, never with both. If that
+  // one has to be ended too, the write is not started and ends as not in time.
   void storeLogin(std::string_view login, std::string_view password) noexcept;
 
-  // Reaps the last run if it has ended, without waiting, so that it does not linger as a zombie
-  // until the next run.
+  // Takes in the last run if it has ended, without waiting, so that it does not linger as a
+  // zombie until the next run and its outcome is known; ends a write that has run past its
+  // bound.
   void reapEndedRun() noexcept;
 
  private:
-  void run(const std::vector<std::string>& arguments,
-           std::optional<std::string_view> standardInput);
+  enum class Kind { removal, write };
+  struct Run {
+    platform::StartedProcess process;
+    Kind kind;
+    KeychainRunOptions::Clock::time_point started;
+  };
+  enum class Ended { byItself, byTheBound };
+
+  // Waits for the last run, bounded, ending it when it does not end by itself.
+  Ended finishLastRun(std::chrono::milliseconds bound);
+  void start(Kind kind, const std::vector<std::string>& arguments,
+             std::optional<std::string_view> standardInput);
+  void ended(const Run& run, std::optional<int> status);
+  void writeEnded(WriteOutcome outcome);
+  void log(const std::string& line);
 
   platform::ProcessLauncher& launcher_;
   std::string toolPath_;
   std::string serverAddress_;
-  KeychainRunTiming timing_;
+  KeychainRunOptions options_;
   // The run asked for last, while it may still be going on.
-  std::optional<platform::StartedProcess> lastRun_;
+  std::optional<Run> lastRun_;
+  // A write asked for whose outcome is still to be told, before its run has started.
+  bool writeUntold_ = false;
 };
 
 }  // namespace credentials

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "credentials/print_server_item.h"
 #include "testing/private_keychain.h"
@@ -19,6 +22,7 @@ namespace credentials {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr char kServer[] = "203.0.113.5";
 
@@ -61,32 +65,155 @@ TEST_F(PrintServerItemWithKeychainToolTest, EnteringAgainAndStoringAnotherLoginL
   EXPECT_EQ(itemsLabelled("WENDIXPRINTER").out, "");
 }
 
-// A removal that never ends, not even when asked to: the write after it still takes place, in
-// its turn, and the hung run is gone.
-TEST_F(PrintServerItemWithKeychainToolTest, AHungRunIsEndedAndTheNextOneStillWrites) {
-  char pattern[] = "/tmp/print-server-item-test-XXXXXX";
-  const std::filesystem::path folder = ::mkdtemp(pattern);
-  const auto tool = folder / "hanging-removal";
-  std::ofstream(tool)
-      << "#!/bin/sh\n"
-      << "if [ \"$1\" = delete-internet-password ]; then trap '' TERM; exec sleep 600; fi\n"
-      << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
-  std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-  PrintServerItem item(
-      launcher_, tool, kServer,
-      {.previousRun = std::chrono::milliseconds(300), .grace = std::chrono::milliseconds(200)});
+// A stand-in for the keychain tool that runs the real one, but whose removals never end, not even
+// when asked to: all of them, or only the first.
+class HangingRemovals {
+ public:
+  explicit HangingRemovals(bool onlyTheFirst) {
+    char pattern[] = "/tmp/print-server-item-test-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    tool_ = folder_ / "hanging-removal";
+    const auto marker = folder_ / "hung-once";
+    std::ofstream(tool_) << "#!/bin/sh\n"
+                         << "if [ \"$1\" = delete-internet-password ]"
+                         << (onlyTheFirst ? " && [ ! -e '" + marker.string() + "' ]" : "")
+                         << "; then : > '" << marker.string()
+                         << "'; trap '' TERM; exec sleep 600; fi\n"
+                         << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
+    std::filesystem::permissions(tool_, std::filesystem::perms::owner_all);
+  }
+  ~HangingRemovals() { std::filesystem::remove_all(folder_); }
+  const std::filesystem::path& tool() const { return tool_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path tool_;
+};
+
+// Takes in the item's last run until the write's outcome is known (10 s at most).
+void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& outcome) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!outcome && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    item.reapEndedRun();
+  }
+}
+
+KeychainRunOptions shortBounds(std::optional<WriteOutcome>& outcome) {
+  KeychainRunOptions options;
+  options.previousRun = std::chrono::milliseconds(300);
+  options.grace = std::chrono::milliseconds(200);
+  options.writeEnded = [&outcome](WriteOutcome ended) { outcome = ended; };
+  return options;
+}
+
+// The removal on entering never ends: the write after it still takes place, once the removal
+// has run again and ended, and the keychain then holds the new item alone.
+TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewItemIsLeft) {
+  const HangingRemovals stand_in(/*onlyTheFirst=*/true);
+  std::optional<WriteOutcome> outcome;
+  {
+    PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
+    stale.storeLogin("stale", "stale-password");
+    launcher_.waitForLastRun();
+  }
+  PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
 
   item.removeStoredItem();
   const auto hung = launcher_.lastRunId();
   ASSERT_TRUE(hung);
   item.storeLogin("alice", "written-after-a-hung-removal");
-  launcher_.waitForLastRun();
+  waitForOutcome(item, outcome);
 
-  EXPECT_THAT(itemsLabelled("WENDIXPRINTER").out,
-              HasSubstr("\nsecret = written-after-a-hung-removal\n"));
+  const auto found = itemsLabelled("WENDIXPRINTER");
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+  EXPECT_THAT(found.out, HasSubstr("\nsecret = written-after-a-hung-removal\n"));
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(*hung)));
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(outcome, WriteOutcome::stored);
 }
 
+// No removal ever ends: the write is not started, so the keychain never holds the old item and
+// the new one together, and the write is told as not ended in time.
+TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBesideTheOldItem) {
+  const HangingRemovals stand_in(/*onlyTheFirst=*/false);
+  std::optional<WriteOutcome> outcome;
+  {
+    PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
+    stale.storeLogin("stale", "stale-password");
+    launcher_.waitForLastRun();
+  }
+  {
+    PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
+    item.removeStoredItem();
+    item.storeLogin("alice", "never-written");
+    EXPECT_EQ(launcher_.lastRunId(), std::nullopt) << "no run is left going";
+  }
+
+  const auto found = itemsLabelled("WENDIXPRINTER");
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+  EXPECT_THAT(found.out, HasSubstr("\nsecret = stale-password\n"));
+  EXPECT_EQ(outcome, WriteOutcome::timedOut);
+}
+
+// The empty password is a password: it is stored, and read back empty.
+TEST_F(PrintServerItemWithKeychainToolTest, AnEmptyPasswordIsStored) {
+  std::optional<WriteOutcome> outcome;
+  PrintServerItem item(launcher_, KEYCHAIN_TOOL, kServer, shortBounds(outcome));
+  item.storeLogin("alice", "");
+  waitForOutcome(item, outcome);
+  EXPECT_EQ(outcome, WriteOutcome::stored);
+
+  const auto found = itemsLabelled("WENDIXPRINTER");
+  EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+  EXPECT_THAT(found.out, HasSubstr("\nsecret = \n"));
+  EXPECT_THAT(found.err, HasSubstr("attribute.user = alice\n"));
+}
+
+// Each exit status of the keychain tool, and a tool that is missing or hangs, as the write's
+// outcome: stand-ins that read the password as the tool does and end as told.
+TEST(PrintServerItemOutcomeTest, EachWayTheToolEndsIsOneOutcome) {
+  char pattern[] = "/tmp/print-server-item-outcome-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  struct Case {
+    const char* name;
+    const char* script;  // nullptr: no such tool
+    WriteOutcome outcome;
+  };
+  const Case cases[] = {
+      {"stored", "cat > /dev/null; exit 0", WriteOutcome::stored},
+      {"unreachable", "cat > /dev/null; exit 10", WriteOutcome::keychainUnreachable},
+      {"locked", "cat > /dev/null; exit 11", WriteOutcome::keychainLocked},
+      {"refused", "cat > /dev/null; exit 12", WriteOutcome::refused},
+      {"failed", "cat > /dev/null; exit 1", WriteOutcome::refused},
+      {"usage", "exit 2", WriteOutcome::refused},
+      {"dbus-timeout", "cat > /dev/null; exit 13", WriteOutcome::timedOut},
+      {"killed", "kill -KILL $$", WriteOutcome::refused},
+      {"hangs", "trap '' TERM; exec sleep 600", WriteOutcome::timedOut},
+      {"missing", nullptr, WriteOutcome::toolDidNotStart},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto tool = folder / c.name;
+    if (c.script != nullptr) {
+      std::ofstream(tool) << "#!/bin/sh\n" << c.script << "\n";
+      std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    }
+    testing_support::WatchedLauncher launcher;
+    std::optional<WriteOutcome> outcome;
+    std::vector<std::string> log;
+    auto options = shortBounds(outcome);
+    options.log = [&log](std::string_view line) { log.emplace_back(line); };
+    {
+      PrintServerItem item(launcher, tool, kServer, options);
+      item.storeLogin("alice", "pass-word-123");
+      waitForOutcome(item, outcome);
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], HasSubstr("keychain-tool add-internet-password: "));
+    EXPECT_THAT(log[0], Not(HasSubstr("pass-word-123")));
+  }
+  std::filesystem::remove_all(folder);
+}
 }  // namespace
 }  // namespace credentials

@@ -17,13 +17,47 @@ constexpr const char* kNoticeButton = "Ok";
 // An address inside this library's own code, to find the bundle that holds it.
 void bundleAnchor() {}
 
+host::CredentialWriteState stateOf(credentials::WriteOutcome outcome) {
+  using credentials::WriteOutcome;
+  using host::CredentialWriteState;
+  switch (outcome) {
+    case WriteOutcome::stored:
+      return CredentialWriteState::stored;
+    case WriteOutcome::keychainUnreachable:
+      return CredentialWriteState::keychainUnreachable;
+    case WriteOutcome::keychainLocked:
+      return CredentialWriteState::keychainLocked;
+    case WriteOutcome::refused:
+      return CredentialWriteState::refused;
+    case WriteOutcome::toolDidNotStart:
+      return CredentialWriteState::toolDidNotStart;
+    case WriteOutcome::timedOut:
+      return CredentialWriteState::timedOut;
+  }
+  return CredentialWriteState::refused;
+}
+
+// The keychain runs report to the host itself, not to the pane: the last of them may end while
+// the pane is being deleted.
+credentials::KeychainRunOptions keychainRunOptions(host::PaneHost& host) {
+  credentials::KeychainRunOptions options;
+  // The host keeps drawing and notes a quit meanwhile; the runs keep their order regardless.
+  options.whileWaiting = [&host] { host.whileBlocked(); };
+  options.log = [&host](std::string_view line) { host.log(line); };
+  options.writeEnded = [&host](credentials::WriteOutcome outcome) {
+    host.credentialWriteChanged(
+        {stateOf(outcome), std::string(build_settings::printServerAddress)});
+  };
+  return options;
+}
+
 }  // namespace
 
 MyInstallerPane::MyInstallerPane(host::PaneHost& host, PaneServices services)
     : InstallerPane(host),
       services_(services),
       printServerItem_(services.launcher, std::string(build_settings::keychainToolPath),
-                       std::string(build_settings::printServerAddress)) {}
+                       std::string(build_settings::printServerAddress), keychainRunOptions(host)) {}
 
 std::string MyInstallerPane::title() const {
   const auto bundle = host::Bundle::containingAddress(reinterpret_cast<const void*>(&bundleAnchor));
@@ -48,6 +82,8 @@ bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
     return false;
   }
   // The fields still hold the pair just verified: nothing else ran on this thread meanwhile.
+  paneHost().credentialWriteChanged(
+      {host::CredentialWriteState::running, std::string(build_settings::printServerAddress)});
   storeLogin(loginText(), passwordText());
   setStatus(verdict.statusText);
   return true;

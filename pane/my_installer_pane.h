@@ -4,7 +4,8 @@
 //
 // Everything runs on the host's main thread, in answer to a host call or a control's event. The
 // pane holds weak references to its view's controls, whose texts are read whenever they are
-// needed, and the print-server item's operations, which keep the keychain runs in order.
+// needed, and the print-server item's operations, which keep the keychain runs in order and tell
+// the host how the write of each grant ended (PaneHost::credentialWriteChanged).
 #pragma once
 
 #include <memory>

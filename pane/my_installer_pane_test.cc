@@ -16,7 +16,9 @@ namespace pane {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 // A transport that notes what the status line showed while the request was out.
 class WatchingTransport final : public platform::HttpTransport {
@@ -276,7 +278,7 @@ TEST_F(PaneTest, GrantedExitStartsTheWriteBeforeClearingTheStatusLine) {
 
   ASSERT_EQ(launcher_.runs.size(), 2u);
   EXPECT_EQ(launcher_.runs[1].arguments, writeFor("o'brien \"-q\" jos\xC3\xA9"));
-  EXPECT_EQ(launcher_.runs[1].standardInput, "pass word");
+  EXPECT_EQ(launcher_.runs[1].standardInput, "pass word\n");
   EXPECT_THAT(launcher_.events,
               ElementsAre("start 1", "status 'Loading...'", "wait 1", "start 2", "status ''"));
 }
@@ -292,6 +294,87 @@ TEST_F(PaneTest, WhileTheHostIsIdleAnEndedKeychainRunIsReapedAndNotWaitedForAgai
 
   EXPECT_THAT(launcher_.events, ElementsAre("start 1", "look 1", "status 'Loading...'", "start 2",
                                             "status ''", "look 2"));
+}
+
+// The host hears of the write as it starts, before the answer, and of its end once the host is
+// idle and the run has ended: each exit status of the keychain tool as one state, with the
+// print server's address.
+TEST_F(PaneTest, TheHostIsToldTheWriteStartedAndHowItEnded) {
+  using host::CredentialWriteState;
+  struct Case {
+    int status;
+    CredentialWriteState state;
+  };
+  const Case cases[] = {
+      {0, CredentialWriteState::stored},          {10, CredentialWriteState::keychainUnreachable},
+      {11, CredentialWriteState::keychainLocked}, {12, CredentialWriteState::refused},
+      {1, CredentialWriteState::refused},         {13, CredentialWriteState::timedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    fakes::RecordingPaneHost host;
+    fakes::RecordingLauncher launcher;
+    launcher.exitStatuses = {0, c.status};
+    {
+      MyInstallerPane pane(host, {transport_, clock_, launcher});
+      const auto view = host::loadViewFile(PANE_VIEW_DESCRIPTION, pane);
+      view.view->find<host::TextField>("login")->setStringValue("alice");
+      view.view->find<host::TextField>("password")->setStringValue("wonderland");
+      pane.didEnterPane(host::InstallerDirectionForward);
+      pane.hostIsIdle();
+      ASSERT_TRUE(pane.shouldExitPane(host::InstallerDirectionForward));
+      ASSERT_EQ(host.writes.size(), 1u);
+      EXPECT_EQ(host.writes[0].state, CredentialWriteState::running);
+      EXPECT_EQ(host.writes[0].serverAddress, build_settings::printServerAddress);
+      pane.hostIsIdle();
+    }
+    ASSERT_EQ(host.writes.size(), 2u);
+    EXPECT_EQ(host.writes[1].state, c.state);
+    EXPECT_EQ(host.writes[1].serverAddress, build_settings::printServerAddress);
+    // One line for each run, neither with the password.
+    ASSERT_EQ(host.logLines.size(), 2u);
+    for (const auto& line : host.logLines) EXPECT_THAT(line, Not(HasSubstr("wonderland")));
+  }
+}
+
+TEST_F(PaneTest, AToolThatCannotStartIsAWriteThatDidNotStart) {
+  fill("alice", "wonderland");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  launcher_.behaviour = fakes::RecordingLauncher::Behaviour::cannotStart;
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+
+  ASSERT_EQ(host_.writes.size(), 2u);
+  EXPECT_EQ(host_.writes[0].state, host::CredentialWriteState::running);
+  EXPECT_EQ(host_.writes[1].state, host::CredentialWriteState::toolDidNotStart);
+  EXPECT_EQ(status_.stringValue(), "");
+}
+
+// While a granted exit waits for the removal before its write, the host keeps drawing; a quit
+// noted meanwhile does not cut the keychain's order short, nor change the answer.
+TEST_F(PaneTest, TheGrantedExitsWaitForTheRemovalCallsTheHostAndGoesOnRegardless) {
+  fill("alice", "wonderland");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  launcher_.hungRuns = {1};
+  host_.whileBlockedAnswer = false;
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
+
+  EXPECT_GT(host_.whileBlockedCalls, 0);
+  EXPECT_EQ(launcher_.waitedFor[1], std::chrono::seconds(15));
+  ASSERT_EQ(launcher_.runs.size(), 3u) << "the removal, once more, then the write";
+  EXPECT_EQ(launcher_.runs[1].arguments, kRemoval);
+  EXPECT_EQ(launcher_.runs[2].arguments, writeFor("alice"));
+}
+
+// Go Back with an empty password is checked like any exit; granted, the empty password is
+// stored, handed over as the line feed alone.
+TEST_F(PaneTest, AGrantedEmptyPasswordIsWritten) {
+  fill("alice", "");
+  pane_.didEnterPane(host::InstallerDirectionBackward);
+  EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionBackward));
+
+  ASSERT_EQ(launcher_.runs.size(), 2u);
+  EXPECT_EQ(launcher_.runs[1].arguments, writeFor("alice"));
+  EXPECT_EQ(launcher_.runs[1].standardInput, "\n");
 }
 
 // The windows leave time between their frames to load the transport before the first exit check;

@@ -116,6 +116,22 @@ TEST_F(PaneKeychainTest, GrantedExitLeavesExactlyOneItemWithTheGivenAttributes) 
   }
 }
 
+// Go Back with an empty password is checked like any exit; granted, the item holds the empty
+// password, and the host hears it was stored.
+TEST_F(PaneKeychainTest, AGrantedEmptyPasswordIsStored) {
+  fill("alice", "");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  ASSERT_TRUE(pane_.shouldExitPane(host::InstallerDirectionBackward));
+
+  const auto items = storedItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].secret, "");
+  EXPECT_THAT(items[0].attributes, HasSubstr("attribute.user = alice\n"));
+  pane_.hostIsIdle();
+  ASSERT_FALSE(host_.writes.empty());
+  EXPECT_EQ(host_.writes.back().state, host::CredentialWriteState::stored);
+}
+
 TEST_F(PaneKeychainTest, EnteringRemovesAnEarlierItemAndARefusedCheckStoresNone) {
   fill("earlier", "earlier-password");
   pane_.didEnterPane(host::InstallerDirectionForward);

@@ -1,10 +1,15 @@
 #include "testing/private_keychain.h"
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "testing/program_run.h"
 
@@ -30,10 +35,35 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-bool PrivateKeychain::available() { return !findOnPath("gnome-keyring-daemon").empty(); }
+std::string keychainName(Keychain keychain) {
+  switch (keychain) {
+    case Keychain::gnomeKeyring:
+      return "gnome-keyring";
+    case Keychain::kwallet:
+      return "kwallet";
+    case Keychain::keepassxc:
+      return "keepassxc";
+  }
+  return "?";
+}
 
-PrivateKeychain::PrivateKeychain() {
-  const auto started = runProgram(PRIVATE_KEYCHAIN_SCRIPT, {"start"});
+bool PrivateKeychain::available(Keychain keychain) {
+  switch (keychain) {
+    case Keychain::gnomeKeyring:
+      return !findOnPath("gnome-keyring-daemon").empty();
+    case Keychain::kwallet:
+      return !findOnPath("kwalletd5").empty() && !findOnPath("openssl").empty();
+    case Keychain::keepassxc:
+      return !findOnPath("keepassxc").empty() && !findOnPath("keepassxc-cli").empty();
+  }
+  return false;
+}
+
+PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks, const std::string& display) {
+  std::vector<std::string> arguments = {"start", "--keychain", keychainName(keychain)};
+  if (asks) arguments.push_back("--asks");
+  if (!display.empty()) arguments.insert(arguments.end(), {"--display", display});
+  const auto started = runProgram(PRIVATE_KEYCHAIN_SCRIPT, arguments);
   if (started.exitStatus != 0) {
     throw std::runtime_error("the private keychain did not start: " + started.err);
   }
@@ -64,8 +94,46 @@ PrivateKeychain::~PrivateKeychain() {
 void PrivateKeychain::lockDefaultCollection() const {
   const std::string collection = trimmed(askSecretService(
       {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
-  askSecretService({"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
-                    "array:objpath:" + collection});
+  const std::string reply =
+      askSecretService({"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                        "array:objpath:" + collection});
+  // Some keychains lock only once the prompt they answer with is carried out; it asks nothing.
+  const auto prompt = reply.find("/org/freedesktop/secrets/prompt/");
+  if (prompt != std::string::npos) {
+    const auto end = reply.find_first_of(" \n", prompt);
+    askSecretService(
+        {reply.substr(prompt, end - prompt), "org.freedesktop.Secret.Prompt.Prompt", "string:"});
+  }
+  // Carried out in the background by some: waited for, five seconds at most.
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string locked =
+        askSecretService({collection, "org.freedesktop.DBus.Properties.Get",
+                          "string:org.freedesktop.Secret.Collection", "string:Locked"});
+    if (locked.find("true") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  throw std::runtime_error("the keychain's default collection stays unlocked");
+}
+
+void PrivateKeychain::killKeychain() const {
+  std::ifstream pidFile(folder_ + "/keyring.pid");
+  pid_t pid = 0;
+  if (!(pidFile >> pid) || pid <= 0 || ::kill(pid, SIGKILL) != 0) {
+    throw std::runtime_error("the keychain's program cannot be killed");
+  }
+}
+
+bool PrivateKeychain::stillRuns() const {
+  std::ifstream pidFile(folder_ + "/keyring.pid");
+  std::string pid;
+  if (!(pidFile >> pid)) return false;
+  // The third field of a process's stat is its state; a zombie has ended.
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto afterName = line.rfind(')');
+  return afterName != std::string::npos && line.size() > afterName + 2 &&
+         line[afterName + 2] != 'Z';
 }
 
 std::string PrivateKeychain::keyringLog() const {

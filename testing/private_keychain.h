@@ -1,5 +1,6 @@
 // Test support: a keychain of the test's own, started with scripts/private-keychain, for the
-// programs that a test runs.
+// programs that a test runs: GNOME Keyring, KWallet or KeePassXC, each headless on a private
+// session bus.
 //
 //   if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
 //   PrivateKeychain keychain;  // children started from now on use it
@@ -10,14 +11,23 @@
 
 namespace testing_support {
 
+enum class Keychain { gnomeKeyring, kwallet, keepassxc };
+
+// "gnome-keyring", "kwallet", "keepassxc": the script's name of it.
+std::string keychainName(Keychain keychain);
+
 class PrivateKeychain {
  public:
-  // Whether gnome-keyring-daemon is installed; without it no private keychain can start.
-  static bool available();
+  // Whether that keychain's programs are installed; without them it cannot start.
+  static bool available(Keychain keychain = Keychain::gnomeKeyring);
 
   // Starts the keychain and points this process's DBUS_SESSION_BUS_ADDRESS at it, so that every
-  // program started afterwards uses it. Throws std::runtime_error when it does not start.
-  PrivateKeychain();
+  // program started afterwards uses it. With `asks` (KeePassXC only), the keychain asks before
+  // it hands a client an item's password and before it deletes an item; nobody answers, its
+  // windows being drawn off screen, unless `display` names an X display (":5") to draw them on.
+  // Throws std::runtime_error when it does not start.
+  explicit PrivateKeychain(Keychain keychain = Keychain::gnomeKeyring, bool asks = false,
+                           const std::string& display = {});
   // Stops it and puts the variable back as it was.
   ~PrivateKeychain();
   PrivateKeychain(const PrivateKeychain&) = delete;
@@ -28,8 +38,15 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
-  // What the keyring daemon has written to its log so far (warnings, such as a prompt it could
-  // not show).
+  // Kills the keychain's program (SIGKILL), as a keychain that crashes.
+  void killKeychain() const;
+
+  // Whether the keychain's program still runs: KeePassXC now and then ends on its own while it
+  // creates an item.
+  bool stillRuns() const;
+
+  // What the keychain's program has written to its log so far (warnings, such as a prompt it
+  // could not show).
   std::string keyringLog() const;
 
  private:

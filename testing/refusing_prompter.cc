@@ -1,16 +1,19 @@
 // refusing-prompter: a stand-in for the desktop's keyring prompter on a private session bus, that
-// refuses every prompt it is asked to show, as a user pressing Cancel would.
+// refuses every prompt it is asked to show, as a user pressing Cancel would; with --silent it
+// answers none, as a prompt nobody looks at.
 //
 // It takes the bus name that the keyring daemon asks its prompts of, prints "ready" once it
-// holds it, then one line for each prompt it refuses ("refused password"), and runs until it is
-// killed. The daemon and its prompter speak gcr's internal prompter interface: the caller begins
-// prompting with the path of its callback object, asks its questions, and stops; each answer goes
-// back through the callback.
+// holds it, then one line for each prompt it refuses ("refused password") or leaves unanswered
+// ("asked password"), and runs until it is killed. The daemon and its prompter speak gcr's internal
+// prompter interface: the caller begins prompting with the path of its callback object, asks its
+// questions, and stops; each answer goes back through the callback.
 #include <gio/gio.h>
 
 #include <cstdio>
 
 namespace {
+
+bool silent = false;
 
 constexpr const char* kBusName = "org.gnome.keyring.SystemPrompter";
 constexpr const char* kObjectPath = "/org/gnome/keyring/Prompter";
@@ -51,6 +54,9 @@ void onCall(GDBusConnection* bus, const char* caller, const char*, const char*, 
   g_dbus_method_invocation_return_value(invocation, nullptr);
   if (g_str_equal(method, "BeginPrompting")) {
     callBack(bus, caller, callback, "PromptReady", promptReady(""));
+  } else if (g_str_equal(method, "PerformPrompt") && silent) {
+    std::printf("asked %s\n", type);
+    std::fflush(stdout);
   } else if (g_str_equal(method, "PerformPrompt")) {
     std::printf("refused %s\n", type);
     std::fflush(stdout);
@@ -73,9 +79,13 @@ void onNameLost(GDBusConnection*, const char*, gpointer loop) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
-    std::fputs("Usage: refusing-prompter\nRefuses every keyring prompt on the session bus.\n",
-               g_str_equal(argv[1], "--help") ? stdout : stderr);
+  if (argc == 2 && g_str_equal(argv[1], "--silent")) {
+    silent = true;
+  } else if (argc > 1) {
+    std::fputs(
+        "Usage: refusing-prompter [--silent]\nRefuses every keyring prompt on the session "
+        "bus; with --silent, answers none.\n",
+        g_str_equal(argv[1], "--help") ? stdout : stderr);
     return g_str_equal(argv[1], "--help") ? 0 : 2;
   }
   GError* error = nullptr;

@@ -2,6 +2,10 @@
 // process, and start another program in place of the one asked for (a slow or missing tool).
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -19,7 +23,17 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   }
 
   void waitForExit(const platform::StartedProcess& process) override {
-    real_.waitForExit(process);
+    if (reaped_.count(process.id) != 0) return;
+    // The status is kept for the caller, which learns it later as if it had reaped the run.
+    // Blocking, as the real launcher's waitForExit: a poll would add its own delay to what the
+    // benchmarks time.
+    int status = 0;
+    pid_t reaped = 0;
+    while ((reaped = ::waitpid(static_cast<pid_t>(process.id), &status, 0)) < 0 && errno == EINTR) {
+    }
+    reaped_[process.id] = reaped < 0          ? kNoStatus
+                          : WIFEXITED(status) ? WEXITSTATUS(status)
+                                              : 128 + WTERMSIG(status);
     forget(process);
   }
 
@@ -30,8 +44,19 @@ class WatchedLauncher final : public platform::ProcessLauncher {
     return ended;
   }
 
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    if (const auto reaped = reaped_.find(process.id); reaped != reaped_.end()) {
+      return reaped->second;
+    }
+    const auto status = real_.exitStatusWithin(process, timeout);
+    if (status) forget(process);
+    return status;
+  }
+
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
+    if (reaped_.count(process.id) != 0) return;  // its id may be another process's by now
     real_.terminate(process, grace);
     forget(process);
   }
@@ -57,6 +82,9 @@ class WatchedLauncher final : public platform::ProcessLauncher {
   backends::PosixSpawnLauncher real_;
   std::optional<platform::StartedProcess> last_;
   std::optional<std::string> replacement_;
+  // The exit status of each run the test waited for itself, or this when it could not tell.
+  static constexpr int kNoStatus = -1;
+  std::map<std::int64_t, int> reaped_;
 };
 
 }  // namespace testing_support

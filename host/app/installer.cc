@@ -1,5 +1,7 @@
 #include "host/app/installer.h"
 
+#include "host/app/summary_text.h"
+
 namespace host {
 
 const char* stepName(InstallerStep step) {
@@ -99,6 +101,17 @@ bool Installer::pressBack() {
 
 void Installer::hostIsIdle() {
   if (plugin_) plugin_->pane->hostIsIdle();
+}
+
+std::vector<std::string> Installer::summaryParagraphs() const {
+  return host::summaryParagraphs(credentialWrite_);
+}
+
+void Installer::unloadPane() { plugin_.reset(); }
+
+void Installer::credentialWriteChanged(const CredentialWrite& write) {
+  credentialWrite_ = write;
+  if (credentialWriteObserver_) credentialWriteObserver_();
 }
 
 void Installer::enterPane(InstallerSectionDirection direction) {

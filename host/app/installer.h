@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/app/plugin_loader.h"
 
@@ -25,13 +26,10 @@ class Installer final : public PaneHost {
   static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
   static constexpr const char* kIntroductionTitle = "Introduction";
   static constexpr const char* kSummaryTitle = "Summary";
-  // What the introduction and the summary say, the same in both windows.
+  // What the introduction says, the same in both windows (the summary: summary_text.h).
   static constexpr const char* kIntroductionText =
       "Welcome. This installer sets up printing for the organisation's members on this "
       "computer. Press Continue to go on.";
-  static constexpr const char* kSummaryText =
-      "Your BRELM account was verified. Press Close to close the installer, or Go Back to "
-      "change the account.";
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 
@@ -61,6 +59,20 @@ class Installer final : public PaneHost {
   // InstallerPane::hostIsIdle): on every turn of its event loop, or before reading each event.
   void hostIsIdle();
 
+  // The last keychain write a granted exit started, as the pane last reported it; nothing when
+  // the pane reported none.
+  const std::optional<CredentialWrite>& credentialWrite() const { return credentialWrite_; }
+  // Called after each of the pane's reports, so that a window shows the summary anew. It may come
+  // inside a press (the grant reports the write's start) as well as while the host is idle.
+  void setCredentialWriteObserver(std::function<void()> observer) {
+    credentialWriteObserver_ = std::move(observer);
+  }
+  // The summary's paragraphs as they stand (see summary_text.h).
+  std::vector<std::string> summaryParagraphs() const;
+  // Deletes the pane, which waits (bounded) for its last keychain run and reports how it ended.
+  // The front ends call it before they work out their exit status.
+  void unloadPane();
+
   View& paneView() const { return *plugin_->view.view; }
   const ViewSize& paneViewSize() const { return plugin_->view.size; }
 
@@ -72,6 +84,7 @@ class Installer final : public PaneHost {
   // default nothing is done and the wait goes on.
   void setWhileBlocked(std::function<bool()> hook) { whileBlocked_ = std::move(hook); }
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
+  void credentialWriteChanged(const CredentialWrite& write) override;
 
   // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
   void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
@@ -88,6 +101,8 @@ class Installer final : public PaneHost {
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
   bool exitCheckRunning_ = false;
+  std::optional<CredentialWrite> credentialWrite_;
+  std::function<void()> credentialWriteObserver_;
   bool preparesWhenIdle_ = false;
 };
 

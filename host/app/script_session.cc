@@ -1,7 +1,9 @@
 #include "host/app/script_session.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <thread>
 
 #include "support/utf8.h"
 
@@ -106,6 +108,32 @@ std::optional<std::string> info(Installer& installer) {
   return std::nullopt;
 }
 
+// The pane bounds each keychain run itself; this bound only keeps a pane that never reports the
+// end from holding the session for ever.
+constexpr auto kLongestWriteWait = std::chrono::seconds(60);
+constexpr auto kWriteWaitSlice = std::chrono::milliseconds(20);
+
+bool writeRunning(const Installer& installer) {
+  const auto& write = installer.credentialWrite();
+  return write && write->state == CredentialWriteState::running;
+}
+
+std::optional<std::string> waitForWrite(Installer& installer) {
+  const auto giveUp = std::chrono::steady_clock::now() + kLongestWriteWait;
+  while (writeRunning(installer) && std::chrono::steady_clock::now() < giveUp) {
+    installer.hostIsIdle();
+    if (writeRunning(installer)) std::this_thread::sleep_for(kWriteWaitSlice);
+  }
+  if (writeRunning(installer)) return "the keychain write has not ended";
+  return std::nullopt;
+}
+
+json storedMember(const Installer& installer) {
+  const auto& write = installer.credentialWrite();
+  if (!write || write->state == CredentialWriteState::running) return nullptr;
+  return write->state == CredentialWriteState::stored;
+}
+
 std::string fieldText(Installer& installer, const char* id) {
   const auto* field = installer.paneView().find<TextField>(id);
   return field != nullptr ? field->stringValue() : std::string();
@@ -186,6 +214,8 @@ std::optional<std::string> ScriptSession::handleEvent(const std::string& line, b
     return click(installer, event);
   } else if (*action == "info") {
     return info(installer);
+  } else if (*action == "wait") {
+    return waitForWrite(installer);
   } else if (*action == "ok") {
     return "no notice is open";
   } else if (*action == "quit") {
@@ -239,6 +269,9 @@ void ScriptSession::answer(const std::optional<std::string>& error) {
       {"continueEnabled", installer.continueEnabled()},
       {"backEnabled", installer.backEnabled()},
       {"opened", opened_},
+      {"stored", storedMember(installer)},
+      {"summary", installer.step() == InstallerStep::summary ? json(installer.summaryParagraphs())
+                                                             : json(nullptr)},
       {"notice", notice},
       {"error", error ? json(*error) : json(nullptr)},
   };

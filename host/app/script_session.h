@@ -9,13 +9,18 @@
 //   {"do":"erase","field":F,"count":N}                  one change per code point removed
 //   {"do":"paste","field":F,"text":T}                    replaces the text: one change
 //   {"do":"click","control":"needHelp"}
+//   {"do":"wait"}         answered once the keychain write a grant started has ended (at once
+//                         when none is running)
 //
 // A line longer than kMaxLineBytes or holding a NUL byte is refused, and so is a type or paste
 // whose text holds a NUL: the entries never take one.
 //
 // An answer holds step, title, login, passwordLength, status, statusChanges, continueEnabled,
-// backEnabled, opened, notice and error. In this mode addresses to open are only recorded, and
-// an alert holds the input as a modal loop would: while it is up, every event but ok is refused.
+// backEnabled, opened, stored, summary, notice and error. "stored" is null until the keychain
+// write of the last grant has ended, then true or false; "summary" holds the summary's
+// paragraphs on the summary step and is null elsewhere. In this mode addresses to open are only
+// recorded, and an alert holds the input as a modal loop would: while it is up, every event but ok
+// is refused.
 #pragma once
 
 #include <iosfwd>

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "host/app/summary_text.h"
 #include "host/app/test_pane.h"
 #include "support/utf8.h"
 
@@ -27,6 +28,7 @@ class ScriptSessionTest : public ::testing::Test {
     seen.nextEnabledOnEnter = nextEnabledOnEnter_;
     seen.exitAnswer = exitAnswer_;
     seen.keepsChangedTexts = keepsChangedTexts_;
+    seen.writeEndsAs = writeEndsAs_;
     auto view = loadView(testing::kTestViewDescription, *pane);
     installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
     session.run(installer);
@@ -34,6 +36,8 @@ class ScriptSessionTest : public ::testing::Test {
     changeCount_ = seen.changeCount;
     entered_ = seen.entered;
     alertsClosed_ = seen.alertsClosed;
+    installer.unloadPane();  // as the host does before it works out its exit status
+    exitStatus_ = exitStatusFromSummary(installer.credentialWrite());
     raw_ = output.str();
     std::vector<json> answers;
     std::istringstream reader(raw_);
@@ -44,6 +48,8 @@ class ScriptSessionTest : public ::testing::Test {
   bool nextEnabledOnEnter_ = true;
   bool exitAnswer_ = true;
   bool keepsChangedTexts_ = true;
+  std::optional<CredentialWriteState> writeEndsAs_;
+  int exitStatus_ = -1;
   std::vector<std::string> changes_;
   std::size_t changeCount_ = 0;
   std::vector<InstallerSectionDirection> entered_;
@@ -56,8 +62,9 @@ TEST_F(ScriptSessionTest, AnswersEachEventWithEveryMember) {
                            "\n");
   ASSERT_EQ(answers.size(), 1u);
   const auto& a = answers[0];
-  for (const char* member : {"step", "title", "login", "passwordLength", "status", "statusChanges",
-                             "continueEnabled", "backEnabled", "opened", "notice", "error"}) {
+  for (const char* member :
+       {"step", "title", "login", "passwordLength", "status", "statusChanges", "continueEnabled",
+        "backEnabled", "opened", "stored", "summary", "notice", "error"}) {
     EXPECT_TRUE(a.contains(member)) << member;
   }
   EXPECT_EQ(a["step"], "pane");
@@ -327,6 +334,122 @@ TEST_F(ScriptSessionTest, QuitEndsTheSessionAndSoDoesTheEndOfInput) {
   EXPECT_EQ(run("{\"do\":\"quit\"}\n{\"do\":\"continue\"}\n").size(), 1u);
   EXPECT_EQ(run("{\"do\":\"continue\"}\n{\"do\":\"info\"}\n").size(), 2u);
   EXPECT_EQ(alertsClosed_, 1) << "the input ended while the notice was up";
+}
+
+// The summary and "stored" follow the keychain write: null while it runs, then what became of
+// it, and the exit status with it.
+TEST_F(ScriptSessionTest, TheSummarySaysWhatBecameOfTheKeychainWrite) {
+  struct Case {
+    CredentialWriteState state;
+    bool stored;
+    std::vector<std::string> summary;
+    int exitStatus;
+  };
+  const std::string verified = "Your BRELM account was verified.";
+  const std::string closing =
+      "Press Close to close the installer, or Go Back to change the account.";
+  const std::string notStored =
+      "Your login was not stored in the keychain for the print server 192.0.2.7.";
+  const Case cases[] = {
+      {CredentialWriteState::stored,
+       true,
+       {verified, "Your login is stored in the keychain for the print server 192.0.2.7.", closing},
+       0},
+      {CredentialWriteState::keychainUnreachable,
+       false,
+       {verified, notStored,
+        "The keychain cannot be reached: no keychain service answers in this session.",
+        "Ask your administrator to set up a keychain for your session, then press Go Back and "
+        "try again."},
+       3},
+      {CredentialWriteState::keychainLocked,
+       false,
+       {verified, notStored, "The keychain stays locked: it was not unlocked when it asked.",
+        "Unlock your keychain, then press Go Back and try again."},
+       3},
+      {CredentialWriteState::refused,
+       false,
+       {verified, notStored, "The keychain refused to store the login.",
+        "Press Go Back and try again, or ask your administrator."},
+       3},
+      {CredentialWriteState::toolDidNotStart,
+       false,
+       {verified, notStored, "The keychain tool could not start.",
+        "Ask your administrator: the installer is not complete on this computer."},
+       3},
+      {CredentialWriteState::timedOut,
+       false,
+       {verified, notStored, "The keychain did not answer in time.",
+        "Press Go Back and try again; if it happens again, ask your administrator."},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    writeEndsAs_ = c.state;
+    const auto answers =
+        run("{\"do\":\"continue\"}\n{\"do\":\"continue\"}\n{\"do\":\"wait\"}\n"
+            "{\"do\":\"wait\"}\n");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0]["stored"], nullptr);
+    EXPECT_EQ(answers[0]["summary"], nullptr) << "only on the summary";
+    EXPECT_EQ(answers[1]["step"], "summary");
+    EXPECT_EQ(answers[1]["stored"], nullptr) << "the write is still running";
+    EXPECT_EQ(
+        answers[1]["summary"],
+        json({verified, "Storing your login in the keychain for the print server 192.0.2.7...",
+              closing}));
+    for (const auto& answer : {answers[2], answers[3]}) {
+      EXPECT_EQ(answer["error"], nullptr);
+      EXPECT_EQ(answer["stored"], c.stored);
+      EXPECT_EQ(answer["summary"], json(c.summary));
+    }
+    EXPECT_EQ(exitStatus_, c.exitStatus);
+  }
+}
+
+// A pane that reports no write leaves the summary and the exit status as they always were; so
+// does an installer that never reaches a grant.
+TEST_F(ScriptSessionTest, WithoutAReportedWriteTheSummaryIsTheVerifiedAccountAlone) {
+  const auto answers = run("{\"do\":\"continue\"}\n{\"do\":\"continue\"}\n{\"do\":\"wait\"}\n");
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[2]["error"], nullptr);
+  EXPECT_EQ(answers[2]["stored"], nullptr);
+  EXPECT_EQ(answers[2]["summary"],
+            json({"Your BRELM account was verified.",
+                  "Press Close to close the installer, or Go Back to change the account."}));
+  EXPECT_EQ(exitStatus_, 0);
+
+  writeEndsAs_ = CredentialWriteState::refused;
+  exitAnswer_ = false;
+  run("{\"do\":\"continue\"}\n{\"do\":\"continue\"}\n");
+  EXPECT_EQ(exitStatus_, 0);
+}
+
+// The exit status follows the last grant's write: a later write that stores makes up for an
+// earlier one that did not.
+TEST_F(ScriptSessionTest, TheLastGrantsWriteDecidesTheExitStatus) {
+  std::istringstream input(
+      "{\"do\":\"continue\"}\n{\"do\":\"continue\"}\n{\"do\":\"wait\"}\n{\"do\":\"back\"}\n"
+      "{\"do\":\"continue\"}\n{\"do\":\"wait\"}\n");
+  std::ostringstream output;
+  ScriptSession session(input, output);
+  Installer installer(session, session);
+  auto pane = std::make_unique<testing::TestPane>(installer);
+  auto& seen = *pane;
+  seen.writeEndsAs = CredentialWriteState::refused;
+  auto view = loadView(testing::kTestViewDescription, *pane);
+  installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
+  installer.setCredentialWriteObserver([&] {
+    // The next write, after Go Back, stores.
+    if (installer.credentialWrite()->state == CredentialWriteState::refused) {
+      seen.writeEndsAs = CredentialWriteState::stored;
+    }
+  });
+  session.run(installer);
+  EXPECT_NE(output.str().find("\"stored\":false"), std::string::npos) << output.str();
+  installer.setCredentialWriteObserver({});
+  installer.unloadPane();
+  EXPECT_EQ(exitStatusFromSummary(installer.credentialWrite()), 0);
 }
 
 }  // namespace

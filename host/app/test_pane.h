@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,16 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
     if (auto field = status.lock()) field->setStringValue("checking");
     paneHost().whileBlocked();
     if (auto field = status.lock()) field->setStringValue(exitAnswer ? "" : "refused");
+    if (exitAnswer && writeEndsAs) {
+      paneHost().credentialWriteChanged({CredentialWriteState::running, kServer});
+      writeRunning = true;
+    }
     return exitAnswer;
+  }
+  void hostIsIdle() override {
+    if (!writeRunning) return;
+    writeRunning = false;
+    paneHost().credentialWriteChanged({*writeEndsAs, kServer});
   }
   void controlTextDidChange(const Notification& notification) override {
     ++changeCount;
@@ -64,6 +74,11 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
   TextFieldDelegate* textFieldDelegate() override { return this; }
 
   std::string titleText = "Test Pane";
+  static constexpr const char* kServer = "192.0.2.7";
+  // When set, a granted exit reports a keychain write, running, and the host's next idle turn
+  // reports it ended this way.
+  std::optional<CredentialWriteState> writeEndsAs;
+  bool writeRunning = false;
   bool nextEnabledOnEnter = true;
   bool exitAnswer = true;
   std::vector<InstallerSectionDirection> entered;

@@ -23,6 +23,23 @@ using InstallerSectionDirection = std::int64_t;
 inline constexpr InstallerSectionDirection InstallerDirectionForward = 0;
 inline constexpr InstallerSectionDirection InstallerDirectionBackward = 1;
 
+// What became of the keychain write that a granted exit started, as far as it is known.
+enum class CredentialWriteState {
+  running,              // started, or waiting for the keychain run before it
+  stored,               // the keychain holds the login and password
+  keychainUnreachable,  // no keychain answers in this session
+  keychainLocked,       // the keychain stays locked: nobody could or did unlock it
+  refused,              // the keychain would not take the item
+  toolDidNotStart,      // the keychain tool could not be started
+  timedOut,             // the keychain did not answer within the run's bound
+};
+
+struct CredentialWrite {
+  CredentialWriteState state = CredentialWriteState::running;
+  // The print server the item is stored for.
+  std::string serverAddress;
+};
+
 // What the host offers a pane.
 class PaneHost {
  public:
@@ -35,6 +52,14 @@ class PaneHost {
   // answer its window system here, but delivers no user input to the pane. Returns false once the
   // user has quit the installer: the service then gives up as soon as it can, as if it failed.
   virtual bool whileBlocked() { return true; }
+
+  // One line for the administrator's log (installer-host --log); never holds a secret.
+  virtual void log(std::string_view line) { (void)line; }
+
+  // Told on the host's main thread when a granted exit starts its keychain write (state running)
+  // and again once that write has ended, whichever way; the host's summary says what became of
+  // it. A host that does not show it need not listen.
+  virtual void credentialWriteChanged(const CredentialWrite& write) { (void)write; }
 
   // Whether the pane may use the host's idle turns (InstallerPane::hostIsIdle) to prepare what
   // its exit check will need, such as loading its transport: true in the windows, whose user

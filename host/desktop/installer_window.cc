@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "host/app/fallback_workspace.h"
+#include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/desktop/accessibility.h"
 #include "host/desktop/drawn_icons.h"
@@ -99,7 +100,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   paneColumn->addWidget(unopenedAddress_);
   paneColumn->addStretch(1);
   content_->addWidget(panePage);
-  content_->addWidget(stepText(Installer::kSummaryText, content_));
+  // Its text follows the keychain write (see refresh).
+  summaryText_ = stepText("", content_);
+  content_->addWidget(summaryText_);
 
   cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
   backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
@@ -134,6 +137,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   connect(quitKey, &QShortcut::activated, this, [this] { askToQuit(); });
 
   installer_.setWhileBlocked([this] { return hold_ == nullptr || hold_->pump(); });
+  // A press shows the Installer's state once it returns; the write ends while the window waits.
+  installer_.setCredentialWriteObserver([this] {
+    if (hold_ == nullptr) refresh();
+  });
   installer_.setPreparesWhenIdle(true);
   // Not while a press runs: the pane is inside its exit check then, not idle.
   connect(&idle_, &QTimer::timeout, this, [this] {
@@ -151,7 +158,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   resize(wanted);
 }
 
-InstallerWindow::~InstallerWindow() { installer_.setWhileBlocked({}); }
+InstallerWindow::~InstallerWindow() {
+  installer_.setCredentialWriteObserver({});
+  installer_.setWhileBlocked({});
+}
 
 void InstallerWindow::chainTabOrder() {
   QWidget* previous = nullptr;
@@ -178,6 +188,9 @@ void InstallerWindow::refresh() {
   stepList_->setCurrent(stepIndex(step));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
+  QStringList summary;
+  for (const auto& paragraph : installer_.summaryParagraphs()) summary << outsideText(paragraph);
+  summaryText_->setText(summary.join(QStringLiteral("\n\n")));
   if (stepChanged) {
     unopenedNotice_->hide();
     unopenedAddress_->hide();

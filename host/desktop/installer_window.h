@@ -15,8 +15,9 @@
 //
 // Quitting: the window's close button, Cancel, Ctrl+Q and Escape ask first, except on the
 // summary (where Cancel is not shown), and except while the pane waits on the service, when the
-// close button and Ctrl+Q end the installer at once. The
-// end handler gets the exit status: 0 when closed from the summary, 1 when quit before it.
+// close button and Ctrl+Q end the installer at once. The end handler gets the exit status: 0 when
+// closed from the summary (which becomes 3 once the pane has gone, if the keychain write did not
+// store: see summary_text.h), 1 when quit before it.
 #pragma once
 
 #include <QLabel>
@@ -55,6 +56,8 @@ class InstallerWindow final : public QWidget {
   QPushButton& continueButton() const { return *continueButton_; }
   const PaneViewWidgets& paneWidgets() const { return *paneWidgets_; }
   QLabel& unopenedAddress() const { return *unopenedAddress_; }
+  // The summary's text: what became of the keychain write.
+  QLabel& summaryText() const { return *summaryText_; }
   const StepList& stepList() const { return *stepList_; }
   QWidget& content() const { return *content_; }
   QLabel& stepTitle() const { return *stepTitle_; }
@@ -92,6 +95,7 @@ class InstallerWindow final : public QWidget {
   QStackedWidget* content_ = nullptr;
   QLabel* unopenedNotice_ = nullptr;
   QLabel* unopenedAddress_ = nullptr;
+  QLabel* summaryText_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
   QPushButton* backButton_ = nullptr;
   QPushButton* continueButton_ = nullptr;

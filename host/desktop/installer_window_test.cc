@@ -24,6 +24,7 @@
 #include "build_settings/build_settings.h"
 #include "host/app/key_table.h"
 #include "host/app/recording_workspace.h"
+#include "host/app/summary_text.h"
 #include "host/app/test_pane.h"
 #include "host/app/view_loader.h"
 #include "host/desktop/desktop_workspace.h"
@@ -65,12 +66,30 @@ class HookedLauncher final : public platform::ProcessLauncher {
                          std::chrono::milliseconds timeout) override {
     return recording.waitForExitWithin(process, timeout);
   }
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    if (onWait) onWait();
+    return recording.exitStatusWithin(process, timeout);
+  }
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
     recording.terminate(process, grace);
   }
   std::function<void()> onStart;
+  std::function<void()> onWait;  // as the pane waits for a run, or looks at one
   fakes::RecordingLauncher recording;
+};
+
+// Notes that an event posted to it was delivered.
+class MarkerReceiver final : public QObject {
+ public:
+  bool received = false;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) received = true;
+    return QObject::event(event);
+  }
 };
 
 // Counts the paint events a widget gets and notes the texts it painted.
@@ -321,6 +340,88 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.installer.step(), InstallerStep::summary);
     w.key(Qt::Key_Return);
     QCOMPARE(w.endStatus, std::optional(0));
+  }
+
+  // The summary says that the write runs, then what became of it, as the host's idle turns take
+  // in the keychain tool's end; the status the window ends with then follows from it.
+  void theSummaryFollowsTheKeychainWrite_data() {
+    QTest::addColumn<int>("toolStatus");  // -1: the tool cannot start
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("exitStatus");
+    const QString server = QString::fromUtf8(build_settings::printServerAddress.data(),
+                                             int(build_settings::printServerAddress.size()));
+    QTest::newRow("stored") << 0
+                            << "Your login is stored in the keychain for the print server " +
+                                   server + "."
+                            << 0;
+    QTest::newRow("unreachable") << 10 << "The keychain cannot be reached" << 3;
+    QTest::newRow("locked") << 11 << "The keychain stays locked" << 3;
+    QTest::newRow("refused") << 12 << "The keychain refused to store the login." << 3;
+    QTest::newRow("failed") << 1 << "The keychain refused to store the login." << 3;
+    QTest::newRow("D-Bus time-out") << 13 << "The keychain did not answer in time." << 3;
+    QTest::newRow("missing") << -1 << "The keychain tool could not start." << 3;
+  }
+  void theSummaryFollowsTheKeychainWrite() {
+    QFETCH(int, toolStatus);
+    QFETCH(QString, shown);
+    QFETCH(int, exitStatus);
+    WindowUnderTest w(*workspace_);
+    w.launcher.recording.exitStatuses = {0, toolStatus};
+    w.enterPane();
+    w.fill("alice", "wonderland");
+    w.transport.reply = kGranted;
+    if (toolStatus < 0) {
+      w.launcher.onStart = [&w] {
+        w.launcher.recording.behaviour = fakes::RecordingLauncher::Behaviour::cannotStart;
+      };
+    }
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    const auto text = [&w] { return w.window->summaryText().text(); };
+    QVERIFY2(text().startsWith("Your BRELM account was verified."), qPrintable(text()));
+    if (toolStatus >= 0) {
+      QVERIFY2(text().contains("Storing your login in the keychain for the print server"),
+               qPrintable(text()));
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(text().contains(shown), qPrintable(text()), 5000);
+    QVERIFY2(!text().contains("Storing"), qPrintable(text()));
+    QCOMPARE(w.window->summaryText().textFormat(), Qt::PlainText);
+    w.key(Qt::Key_Return);  // Close
+    QCOMPARE(w.endStatus, std::optional(0));
+    w.window.reset();  // as the host ends: the window, then the pane
+    w.installer.unloadPane();
+    QCOMPARE(exitStatusFromSummary(w.installer.credentialWrite()), exitStatus);
+  }
+
+  // While a granted exit waits for a removal that does not end, the window goes on taking in
+  // what the window system brings: a Ctrl+Q that comes meanwhile ends the installer as a quit
+  // before the summary, and the keychain's order still runs to its end.
+  void aQuitDuringTheKeychainWaitIsTakenThereAndTheRunsGoOn() {
+    WindowUnderTest w(*workspace_);
+    w.launcher.recording.hungRuns = {1};
+    w.enterPane();
+    w.fill("alice", "wonderland");
+    bool posted = false;
+    bool takenInDuringTheWait = false;
+    MarkerReceiver marker;
+    w.launcher.onWait = [&] {
+      if (w.transport.sends == 0) return;
+      if (posted) {
+        takenInDuringTheWait = takenInDuringTheWait || marker.received;
+        return;
+      }
+      posted = true;
+      // Queued as the window system's events are: only taken in while the wait lets Qt run.
+      QCoreApplication::postEvent(w.window.get(),
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier));
+      QCoreApplication::postEvent(&marker, new QEvent(QEvent::User));
+    };
+    w.key(Qt::Key_Return);
+    QVERIFY(posted);
+    QVERIFY2(takenInDuringTheWait, "Qt ran while the pane waited for the keychain");
+    QCOMPARE(w.endStatus, std::optional(1));
+    QCOMPARE(w.launcher.recording.runs.size(), 3u);  // the removal, once more, then the write
+    QCOMPARE(w.launcher.recording.runs[2].arguments.front(), std::string("add-internet-password"));
   }
 
   void focusStartsOnTheLoginAndTabFollowsTheView() {

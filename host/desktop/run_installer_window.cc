@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/app/installer.h"
+#include "host/app/summary_text.h"
 #include "host/desktop/desktop_workspace.h"
 #include "host/desktop/drawn_icons.h"
 #include "host/desktop/installer_window.h"
@@ -46,15 +47,23 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
       std::cerr << "installer-host: " << failure.what() << '\n';
       return 1;
     }
-    InstallerWindow window(installer);
-    notices.setWindow(&window);
-    workspace.setFailureHandler(
-        [&window](const std::string& url) { window.showUnopenedAddress(url); });
-    window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
-    QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
-    window.show();
-    status = QApplication::exec();
-    signalNumber = quitSignals.received();
+    {
+      InstallerWindow window(installer);
+      notices.setWindow(&window);
+      workspace.setFailureHandler(
+          [&window](const std::string& url) { window.showUnopenedAddress(url); });
+      window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
+      QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
+      window.show();
+      status = QApplication::exec();
+      signalNumber = quitSignals.received();
+      notices.setWindow(nullptr);
+      workspace.setFailureHandler({});
+    }
+    // The pane waits for its last keychain run as it goes, and reports how the write ended.
+    installer.unloadPane();
+    if (status == kExitVerifiedAndStored)
+      status = exitStatusFromSummary(installer.credentialWrite());
   }
   if (signalNumber != 0) {
     signal(signalNumber, SIG_DFL);

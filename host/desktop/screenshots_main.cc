@@ -132,6 +132,7 @@ class TitledPane final : public host::InstallerPane {
   bool shouldExitPane(host::InstallerSectionDirection direction) override {
     return inner_.shouldExitPane(direction);
   }
+  void hostIsIdle() override { inner_.hostIsIdle(); }
   bool connectOutlet(std::string_view outlet,
                      const std::shared_ptr<host::Control>& control) override {
     return inner_.connectOutlet(outlet, control);
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
 
   transport.reply = "{\"access\":true}";
   window.continueButton().click();
+  installer.hostIsIdle();  // the write has ended: the summary says where the login is stored
   done = done && picture("summary.png");
   return done ? 0 : 1;
 }

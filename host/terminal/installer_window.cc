@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/app/summary_text.h"
 #include "host/terminal/notice_dialog.h"
 #include "host/terminal/quit_signals.h"
 #include "host/terminal/text_conversion.h"
@@ -31,6 +32,16 @@ finalcut::FString joinLines(const std::vector<std::string>& lines) {
   std::string joined;
   for (const auto& line : lines) joined += (joined.empty() ? "" : "\n") + line;
   return toFString(joined);
+}
+
+// The summary's paragraphs wrapped to `width`, an empty line between each two.
+std::vector<std::string> summaryLines(const std::vector<std::string>& paragraphs, int width) {
+  std::vector<std::string> lines;
+  for (const auto& paragraph : paragraphs) {
+    if (!lines.empty()) lines.emplace_back();
+    for (auto& line : wrapWords(paragraph, width)) lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 }  // namespace
@@ -72,7 +83,13 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   hooks.entryActivated = [this](finalcut::FWidget& entry) { onEntryActivated(entry); };
   paneWidgets_ = std::make_unique<PaneViewWidgets>(*this, installer.paneView(), viewSize.height,
                                                    std::move(hooks));
+  // A press shows the Installer's state once it returns; the write ends while the window waits.
+  installer_.setCredentialWriteObserver([this] {
+    if (!pressing_) refresh();
+  });
 }
+
+InstallerWindow::~InstallerWindow() { installer_.setCredentialWriteObserver({}); }
 
 void InstallerWindow::show() {
   adjustSize();
@@ -170,10 +187,18 @@ void InstallerWindow::arrange() {
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
   const auto textLines = wrapWords(Installer::kIntroductionText, l.view.width).size();
-  const auto summaryLines = wrapWords(Installer::kSummaryText, l.view.width).size();
-  stepText_.setGeometry(
-      finalcut::FPoint{l.view.x, l.view.y},
-      finalcut::FSize{std::size_t(l.view.width), std::max(textLines, summaryLines)}, false);
+  // Room for the longest summary, whichever the write's outcome.
+  std::size_t textHeight = textLines;
+  std::string address = "255.255.255.255";  // the longest before the pane names its server
+  if (const auto& write = installer_.credentialWrite();
+      write && write->serverAddress.size() > address.size()) {
+    address = write->serverAddress;
+  }
+  for (const auto& summary : everySummary(address)) {
+    textHeight = std::max(textHeight, summaryLines(summary, l.view.width).size());
+  }
+  stepText_.setGeometry(finalcut::FPoint{l.view.x, l.view.y},
+                        finalcut::FSize{std::size_t(l.view.width), textHeight}, false);
   paneWidgets_->placeAt(finalcut::FPoint{l.view.x, l.view.y});
   const int backX = l.buttonRow.x;
   backButton_.setGeometry(finalcut::FPoint{backX, l.buttonRow.y},
@@ -208,7 +233,7 @@ void InstallerWindow::refresh() {
   if (step == InstallerStep::introduction) {
     stepText_.setText(joinLines(wrapWords(Installer::kIntroductionText, layout_.view.width)));
   } else if (step == InstallerStep::summary) {
-    stepText_.setText(joinLines(wrapWords(Installer::kSummaryText, layout_.view.width)));
+    stepText_.setText(joinLines(summaryLines(installer_.summaryParagraphs(), layout_.view.width)));
   }
   paneWidgets_->updateLinks();
   // A button not shown takes no hotkey either (a plain letter presses a button when the focus
@@ -299,11 +324,13 @@ void InstallerWindow::press(bool forward) {
   const bool leavesPane = installer_.step() == InstallerStep::pane;
   {
     QuitSignals::BlockingStretch blocking;
+    pressing_ = true;
     if (forward) {
       installer_.pressContinue();
     } else {
       installer_.pressBack();
     }
+    pressing_ = false;
   }
   if (quitWhileBlocked_) {
     quit();

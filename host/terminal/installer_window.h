@@ -20,6 +20,7 @@ namespace host::terminal {
 class InstallerWindow final : public finalcut::FDialog {
  public:
   InstallerWindow(finalcut::FWidget* parent, Installer& installer);
+  ~InstallerWindow() override;
 
   void show() override;
 
@@ -65,6 +66,7 @@ class InstallerWindow final : public finalcut::FDialog {
   InstallerStep shownStep_;
   bool discardingQueuedKeys_ = false;
   bool quitWhileBlocked_ = false;
+  bool pressing_ = false;
 
   StepList stepList_{this};
   TextLabel stepTitle_{this};

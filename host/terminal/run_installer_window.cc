@@ -9,6 +9,7 @@
 
 #include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
+#include "host/app/summary_text.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/installer_window.h"
 #include "host/terminal/notice_dialog.h"
@@ -85,6 +86,10 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
     status = application.exec();
     installer->setWhileBlocked({});
   }
+  // The pane waits for its last keychain run as it goes, and reports how the write ended.
+  installer->unloadPane();
+  if (status == kExitVerifiedAndStored)
+    status = exitStatusFromSummary(installer->credentialWrite());
   installer.reset();
   QuitSignals::raisePending();
   return status;

@@ -14,8 +14,8 @@ std::string readPassword(std::istream& input) {
 }
 
 std::string entryForPassword(const HashPasswordOptions& options, const std::string& password) {
-  // The pane sends UTF-8 JSON and never an empty password: such an account could never be used,
-  // so it is a mistake worth stopping.
+  // The pane sends UTF-8 JSON, and sends an empty password too (it checks whatever the fields
+  // hold), but a demo account that anyone opens with an empty field is a mistake worth stopping.
   if (password.empty()) throw UsageError("the password read from standard input is empty");
   if (!support::isValidUtf8(password)) {
     throw UsageError("the password read from standard input is not UTF-8 text");

@@ -155,6 +155,16 @@ class InstallerHostDesktop : public ::testing::Test {
     return std::make_unique<ChildProcess>(argv);
   }
 
+  // Enter on the summary's Close, which has the focus there, pressed until the installer ends:
+  // pressed while the check still holds the window, it is dropped. Its exit status, or -1.
+  int closeFromTheSummary(ChildProcess& installer) {
+    for (int i = 0; i < 40; ++i) {
+      xdotool({"key", "Return"});
+      if (installer.waitForExit(500ms)) return installer.exitCode();
+    }
+    return -1;
+  }
+
   std::unique_ptr<VirtualDisplay> display_;
   std::unique_ptr<ScopedEnvironment> environment_;
   std::string windowFailure_;
@@ -194,6 +204,43 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
 
   xdotool({"key", "ctrl+q"});  // on the summary: ends at once, as closed from it
   EXPECT_EQ(installer->exitCode(10s), 0);
+}
+
+// The exit status follows what became of the keychain write, from a pane that reports the
+// outcome its login names: closed from the summary, 0 when stored and 3 otherwise.
+TEST_F(InstallerHostDesktop, ClosedFromTheSummaryTheExitStatusSaysWhetherTheLoginWasStored) {
+  const std::pair<const char*, int> cases[] = {{"stored", 0},  {"unreachable", 3}, {"locked", 3},
+                                               {"refused", 3}, {"missing", 3},     {"timeout", 3}};
+  for (const auto& [login, status] : cases) {
+    SCOPED_TRACE(login);
+    auto installer = startInstaller({"--plugin", REPORTING_PANE_BUNDLE});
+    const auto window = waitForWindow(*installer);
+    ASSERT_TRUE(window.has_value()) << windowFailure_;
+    xdotool({"windowfocus", "--sync", *window});
+    xdotool({"key", "--delay", "20", "Return"});
+    xdotool({"type", "--delay", "10", login});
+    xdotool({"key", "Tab"});
+    xdotool({"type", "--delay", "10", "x"});
+    xdotool({"key", "Return"});
+    EXPECT_EQ(closeFromTheSummary(*installer), status);
+  }
+}
+
+// With the real pane and tool and no keychain on the session's bus, the login is not stored.
+TEST_F(InstallerHostDesktop, WithNoKeychainToReachAGrantedAttemptExitsThree) {
+  DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const ScopedEnvironment noKeychain({{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}});
+  auto installer = startInstaller();
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "20", "Return"});
+  xdotool({"type", "--delay", "10", "alice"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "10", "wonderland"});
+  xdotool({"key", "Return"});
+  EXPECT_EQ(closeFromTheSummary(*installer), 3);
 }
 
 // The value of `key` in the desktop entry, or nothing.

@@ -2,12 +2,15 @@
 // copy of the built bundle, against brelm-dev-service on that copy's endpoint.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "build_settings/build_settings.h"
@@ -66,6 +69,10 @@ const json kRefusedChanges = {"Loading...", "BRELM error: Invalid login or passw
 const json kGrantedChanges = {"Loading...", ""};
 
 TEST(InstallerHostScript, RefusedThenGrantedAttemptMovesToTheSummary) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const testing_support::PrivateKeychain keychain;
   const auto service = startDevService();
   Installer installer;
   auto answer = installer.press("continue");
@@ -233,6 +240,96 @@ TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
     ASSERT_EQ(installer.process().exitCode(), 0);
 
     EXPECT_THAT(stored().out, testing::HasSubstr("\nsecret = wonderland\n"));
+  }
+}
+
+// What became of the write, with the real pane and keychain tool: stored in a keychain of the
+// test's own; not stored when no keychain answers, or when it is locked and nothing can show its
+// unlock prompt. "stored", the summary and the exit status say the same.
+TEST(InstallerHostScript, TheSummaryAndTheExitStatusSayWhetherTheLoginWasStored) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const auto service = startDevService();
+  const std::string server(build_settings::printServerAddress);
+  enum class Keychain { runs, unreachable, locked };
+  const std::pair<const char*, Keychain> cases[] = {
+      {"a keychain runs", Keychain::runs},
+      {"no keychain answers", Keychain::unreachable},
+      {"the keychain is locked and no prompt can be shown", Keychain::locked}};
+  for (const auto& [name, state] : cases) {
+    SCOPED_TRACE(name);
+    const bool stores = state == Keychain::runs;
+    std::optional<testing_support::PrivateKeychain> keychain;
+    if (state != Keychain::unreachable) keychain.emplace();
+    if (state == Keychain::locked) keychain->lockDefaultCollection();
+    // A bus nobody listens on: the session has no keychain to reach.
+    const char* previous = getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = previous != nullptr ? previous : "";
+    if (state == Keychain::unreachable) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    }
+    Installer installer;
+    if (state == Keychain::unreachable) setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    EXPECT_EQ(installer.press("continue")["stored"], nullptr);
+    installer.type("login", "alice");
+    installer.type("password", "wonderland");
+    const auto granted = installer.press("continue");
+    ASSERT_EQ(granted["step"], "summary");
+    const auto ended = installer.press("wait");
+    EXPECT_EQ(ended["error"], nullptr);
+    EXPECT_EQ(ended["stored"], stores);
+    ASSERT_TRUE(ended["summary"].is_array());
+    ASSERT_GE(ended["summary"].size(), 3u);
+    EXPECT_EQ(ended["summary"][1], stores ? "Your login is stored in the keychain for the print "
+                                            "server " +
+                                                server + "."
+                                          : "Your login was not stored in the keychain for the "
+                                            "print server " +
+                                                server + ".");
+    installer.process().closeInput();
+    EXPECT_EQ(installer.process().exitCode(), stores ? 0 : 3);
+  }
+}
+
+// Each outcome of the write as the automation mode tells it, from a pane that reports the
+// outcome its login names; "wait" answers once the write has ended.
+TEST(InstallerHostScript, EveryOutcomeOfTheWriteIsAnsweredAndDecidesTheExitStatus) {
+  struct Case {
+    const char* login;
+    bool stored;
+    const char* why;
+    int exitStatus;
+  };
+  const Case cases[] = {
+      {"stored", true, "Your login is stored in the keychain for the print server 198.51.100.23.",
+       0},
+      {"unreachable", false,
+       "The keychain cannot be reached: no keychain service answers in this session.", 3},
+      {"locked", false, "The keychain stays locked: it was not unlocked when it asked.", 3},
+      {"refused", false, "The keychain refused to store the login.", 3},
+      {"missing", false, "The keychain tool could not start.", 3},
+      {"timeout", false, "The keychain did not answer in time.", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.login);
+    ChildProcess host({INSTALLER_HOST_PROGRAM, "--script", "--plugin", REPORTING_PANE_BUNDLE});
+    const auto send = [&host](const std::string& line) {
+      EXPECT_TRUE(host.writeInput(line + "\n"));
+      const auto answer = host.readLine();
+      return answer ? json::parse(*answer) : json::object();
+    };
+    send(R"({"do":"continue"})");
+    send(json({{"do", "paste"}, {"field", "login"}, {"text", c.login}}).dump());
+    const auto granted = send(R"({"do":"continue"})");
+    EXPECT_EQ(granted["step"], "summary");
+    EXPECT_EQ(granted["stored"], nullptr) << "the write is still running";
+    const auto ended = send(R"({"do":"wait"})");
+    EXPECT_EQ(ended["stored"], c.stored);
+    const auto& summary = ended["summary"];
+    EXPECT_NE(std::find(summary.begin(), summary.end(), json(c.why)), summary.end()) << summary;
+    host.closeInput();
+    EXPECT_EQ(host.exitCode(), c.exitStatus);
   }
 }
 

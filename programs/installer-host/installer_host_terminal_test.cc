@@ -18,6 +18,7 @@
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
+#include "testing/private_keychain.h"
 #include "testing/process_children.h"
 
 namespace {
@@ -27,6 +28,7 @@ using testing_support::ChildProcess;
 using testing_support::DevService;
 using testing_support::endpointPort;
 using testing_support::HeldRelay;
+using testing_support::PrivateKeychain;
 using testing_support::TmuxSession;
 
 constexpr const char* kRefused = "BRELM error: Invalid login or password";
@@ -38,6 +40,13 @@ std::unique_ptr<TmuxSession> openWindow(TmuxSession::Options options = {}) {
   return std::make_unique<TmuxSession>(
       std::vector<std::string>{INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE},
       options);
+}
+
+// The window on a keychain of the test's own, so that a granted attempt stores its login.
+TmuxSession::Options onKeychain(const PrivateKeychain& keychain) {
+  TmuxSession::Options options;
+  options.environment = {"DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()};
+  return options;
 }
 
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all
@@ -203,9 +212,11 @@ TEST(InstallerHostTerminal, AnEditThatLeavesTheTextAsItWasClearsTheVerdict) {
 }
 
 TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
+  if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  const PrivateKeychain keychain;
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
-  auto window = openWindow();
+  auto window = openWindow(onKeychain(keychain));
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wrong");
   window->press({"Enter"});
@@ -227,6 +238,7 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   EXPECT_TRUE(buttonTurns(*window, "Continue", true));
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("\u25BA Summary")) << window->screen();
+  EXPECT_TRUE(window->waitFor("Your login is stored in the keychain")) << window->screen();
   window->press({"Enter"});  // the focus is on Close
   EXPECT_EQ(window->exitStatus(), "0") << window->screen();
 }
@@ -239,13 +251,16 @@ struct SummaryExit {
 class ClosingFromTheSummary : public testing::TestWithParam<SummaryExit> {};
 
 TEST_P(ClosingFromTheSummary, ExitsZero) {
+  if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  const PrivateKeychain keychain;
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
-  auto window = openWindow();
+  auto window = openWindow(onKeychain(keychain));
   ASSERT_TRUE(window->waitFor(kIntroductionText));
   enterAccount(*window, "alice", "wonderland");
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor(kSummaryText)) << window->screen();
+  ASSERT_TRUE(window->waitFor("Your login is stored in the keychain")) << window->screen();
   window->press({GetParam().key});
   EXPECT_EQ(window->exitStatus(), "0") << window->screen();
 }
@@ -256,6 +271,66 @@ INSTANTIATE_TEST_SUITE_P(EveryWayOut, ClosingFromTheSummary,
                          [](const testing::TestParamInfo<SummaryExit>& info) {
                            return info.param.name;
                          });
+
+// The summary as each outcome of the keychain write leaves it, from a pane that reports the
+// outcome its login names: first that the write runs, then what became of it, and the exit
+// status with it, whichever key closes the window.
+struct WriteOutcomeCase {
+  const char* login;
+  const char* shown;  // the start of the line that says it (the lines wrap)
+  const char* advice;
+  const char* status;
+};
+
+void PrintTo(const WriteOutcomeCase& c, std::ostream* out) { *out << c.login; }
+
+class TheSummaryInTheTerminal : public testing::TestWithParam<WriteOutcomeCase> {};
+
+TEST_P(TheSummaryInTheTerminal, SaysWhatBecameOfTheWriteAndExitsByIt) {
+  const auto& c = GetParam();
+  for (const char* key : {"Enter", "Escape"}) {
+    SCOPED_TRACE(key);
+    TmuxSession window({INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", REPORTING_PANE_BUNDLE},
+                       {});
+    ASSERT_TRUE(window.waitFor(kIntroductionText)) << window.screen();
+    enterAccount(window, c.login, "pass-word");
+    window.press({"Enter"});
+    ASSERT_TRUE(window.waitFor(kSummaryText)) << window.screen();
+    EXPECT_TRUE(window.waitFor(c.shown)) << window.screen();
+    EXPECT_TRUE(window.waitFor(c.advice)) << window.screen();
+    const auto screen = window.screen();
+    EXPECT_EQ(screen.find("Storing your login"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("198.51.100.23"), std::string::npos) << screen;
+    window.press({key});
+    EXPECT_EQ(window.exitStatus(), c.status) << window.screen();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOutcome, TheSummaryInTheTerminal,
+    testing::Values(
+        WriteOutcomeCase{"stored", "Your login is stored in the keychain", "Press Close", "0"},
+        WriteOutcomeCase{"unreachable", "The keychain cannot be reached", "Ask your", "3"},
+        WriteOutcomeCase{"locked", "The keychain stays locked", "Unlock your keychain", "3"},
+        WriteOutcomeCase{"refused", "The keychain refused to store", "Press Go Back", "3"},
+        WriteOutcomeCase{"missing", "The keychain tool could not start", "Ask your", "3"},
+        WriteOutcomeCase{"timeout", "The keychain did not answer in time", "Press Go Back", "3"}),
+    [](const testing::TestParamInfo<WriteOutcomeCase>& info) { return info.param.login; });
+
+// While the write runs the summary says so; Go Back from the summary stays as it was.
+TEST(InstallerHostTerminal, TheSummaryShowsTheWriteRunningAndGoBackStillWorks) {
+  TmuxSession window({INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", REPORTING_PANE_BUNDLE}, {});
+  ASSERT_TRUE(window.waitFor(kIntroductionText)) << window.screen();
+  enterAccount(window, "refused", "pass-word");
+  window.press({"Enter"});
+  // Half a second before the pane reports the end: the screen is read well within it.
+  ASSERT_TRUE(window.waitFor("Storing your login", 2s)) << window.screen();
+  ASSERT_TRUE(window.waitFor("The keychain refused to store")) << window.screen();
+  window.press({"BTab", "Enter"});  // from Close to Go Back
+  ASSERT_TRUE(window.waitFor("\u25BA Reporting Account")) << window.screen();
+  window.press({"C-q"});
+  EXPECT_EQ(window.exitStatus(), "1") << "abandoned before the summary";
+}
 
 // A key of the table as tmux names it: "Alt+C" is M-c, "Ctrl+Q" C-q, "Esc" Escape.
 std::string tmuxKey(std::string key) {
@@ -287,9 +362,11 @@ TEST(InstallerHostTerminal, TheTableOfKeysHoldsHere) {
         break;
       }
       case host::KeyEffect::closeButton: {
+        if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+        const PrivateKeychain keychain;  // the login is stored: closing exits 0
         DevService service(endpointPort());
         ASSERT_TRUE(service.listening()) << service.failure();
-        auto window = openWindow();
+        auto window = openWindow(onKeychain(keychain));
         ASSERT_TRUE(window->waitFor(kIntroductionText));
         window->press({key});  // before the summary: nothing
         EXPECT_EQ(window->exitStatus(300ms), std::nullopt);

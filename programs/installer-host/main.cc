@@ -13,6 +13,7 @@
 #include "host/app/installer.h"
 #include "host/app/key_table.h"
 #include "host/app/script_session.h"
+#include "host/app/summary_text.h"
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
@@ -40,9 +41,15 @@ Options:
   --help            show this help and exit
   --version         show the version and the host of the built-in service endpoint, and exit
 
-Exit status: 0 when the installer is closed from its summary (Close, Ctrl-Q or Esc there),
-1 when it is quit before or cannot start, 2 for a wrong argument or no terminal. The automation
-mode exits 0 at the end of its input.
+Exit status, the same in every mode:
+  0  the account was verified and its login stored in the keychain (the installer closed from
+     its summary: Close, Ctrl-Q or Esc there)
+  1  the installer was quit before its summary, or cannot start
+  2  a wrong argument, or no terminal
+  3  the account was verified but its login was not stored in the keychain (the summary says
+     why)
+The automation mode exits 0 at the end of its input or on "quit" when nothing failed, and 3 when
+the keychain write of the last grant did not store.
 
 Keys:
 )";
@@ -144,5 +151,7 @@ int main(int argc, char** argv) {
   }
   standardInput.setWhileWaiting([&installer] { installer.hostIsIdle(); });
   session.run(installer);
-  return 0;
+  standardInput.setWhileWaiting({});
+  installer.unloadPane();  // waits for the last keychain run, bounded
+  return host::exitStatusFromSummary(installer.credentialWrite());
 }

@@ -124,9 +124,11 @@ delete-internet-password  Removes every internet password labelled LABEL, whatev
                           and server.
 add-internet-password     Adds an internet password labelled LABEL for ACCOUNT on SERVER, of kind
                           KIND, with up to four trusted applications (-T, in order, possibly
-                          empty). -w comes last: the password is every byte of standard input,
-                          and must not be empty. The password is never taken from the command
-                          line.
+                          empty). -w comes last: the password is standard input, ended by one
+                          line feed that is not part of it (a lone line feed is the empty
+                          password; an input without a final line feed is taken whole); an
+                          input that holds nothing at all is refused. The password is never
+                          taken from the command line.
 find-internet-password    Prints the label and the attributes of each internet password labelled
                           LABEL, one "label = LABEL" or "attribute.NAME = VALUE" line each, a
                           blank line between items; with -w only the password of each, as it
@@ -138,12 +140,18 @@ UTF-8 as \xHH, so that every line is one whole attribute.
 
 Each option value is one argument, taken as it is, even when it begins with "-".
 
-A locked keychain is unlocked first: the Secret Service asks the user through its own prompt,
-and the tool waits for the answer.
+A locked keychain is unlocked first, and so is an item the keychain guards on its own before
+its password is read: the Secret Service asks the user through its own question, and the tool
+waits for the answer, 120 s at most. Each call to the keychain may take 10 s at most. For tests,
+KEYCHAIN_TOOL_CALL_TIMEOUT_MS and KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS set these bounds in
+milliseconds.
 
-Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or an empty password; 1 the
-keychain cannot be reached, or stays locked (the unlock was refused or no prompt can be shown),
-or another failure.
+Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or environment, or nothing
+on standard input; 10 the keychain cannot be reached (no session bus, or no Secret Service on
+it, or it left the bus before it answered); 11 the keychain or the item stays locked (the
+question was dismissed, or none can be asked); 12 the keychain refused to write, remove or read
+the item, or kept items it was asked to remove; 13 a call to the keychain, or the wait for the
+answer to its question, ran out of time; 1 another failure.
 )";
 }
 

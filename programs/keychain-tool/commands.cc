@@ -43,14 +43,38 @@ void print(const std::vector<FoundItem>& items, bool passwordOnly) {
   }
 }
 
-ExitStatus run(const Invocation& invocation) {
+ExitStatus statusOf(KeychainFault fault) {
+  switch (fault) {
+    case KeychainFault::unreachable:
+      return kUnreachable;
+    case KeychainFault::locked:
+      return kLocked;
+    case KeychainFault::refused:
+      return kRefused;
+    case KeychainFault::timedOut:
+      return kTimedOut;
+    case KeychainFault::other:
+      break;
+  }
+  return kFailure;
+}
+
+// The caller ends the password with one line feed, so that a password that itself ends in one
+// arrives whole and the empty password is told from no password at all; a password typed
+// through a pipe by hand may come without it.
+std::string_view withoutFinalLineFeed(std::string_view input) {
+  if (!input.empty() && input.back() == '\n') input.remove_suffix(1);
+  return input;
+}
+
+ExitStatus run(const Invocation& invocation, const TimeBounds& bounds) {
   switch (invocation.command) {
     case Command::help:
     case Command::version:
       // The caller prints these; nothing to do with the keychain.
       return kSuccess;
     case Command::deleteInternetPassword: {
-      SecretServiceKeychain keychain;
+      SecretServiceKeychain keychain(bounds);
       if (keychain.deleteInternetPasswords(invocation.label) == 0) {
         return notFound(invocation.label);
       }
@@ -64,19 +88,19 @@ ExitStatus run(const Invocation& invocation) {
         report("the password cannot be read from standard input");
         return kFailure;
       }
-      // Most likely the caller forgot to give it; an item without one would open nothing.
+      // Most likely the caller forgot to give it.
       if (password.view().empty()) {
-        report("the password is empty: give it on standard input");
+        report("no password on standard input: give it there, ended by a line feed");
         return kUsage;
       }
-      SecretServiceKeychain keychain;
+      SecretServiceKeychain keychain(bounds);
       keychain.addInternetPassword({invocation.label, invocation.account, invocation.kind,
                                     invocation.server, invocation.trustedApps},
-                                   password.view());
+                                   withoutFinalLineFeed(password.view()));
       return kSuccess;
     }
     case Command::findInternetPassword: {
-      SecretServiceKeychain keychain;
+      SecretServiceKeychain keychain(bounds);
       const auto items = keychain.findInternetPasswords(invocation.label, invocation.passwordOnly);
       if (items.empty()) return notFound(invocation.label);
       print(items, invocation.passwordOnly);
@@ -92,11 +116,12 @@ ExitStatus run(const Invocation& invocation) {
 
 }  // namespace
 
-ExitStatus execute(const Invocation& invocation) {
+ExitStatus execute(const Invocation& invocation, const TimeBounds& bounds) {
   try {
-    return run(invocation);
-  } catch (const KeychainUnavailable& unavailable) {
-    report(unavailable.what());
+    return run(invocation, bounds);
+  } catch (const KeychainError& error) {
+    report(error.what());
+    return statusOf(error.fault());
   } catch (const std::exception&) {
     // Only memory can run out here; whatever else the message says is of no use to a caller.
     report("out of memory");

@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -61,7 +66,8 @@ class KeychainToolTest : public ::testing::Test {
 
   static void add(const std::string& login, const std::string& password,
                   const std::string& label = kLabel, const std::string& server = kServer) {
-    const auto added = tool(writeArguments(login, label, server), password);
+    // As the pane hands it over: followed by one line feed.
+    const auto added = tool(writeArguments(login, label, server), password + "\n");
     ASSERT_EQ(added.exitStatus, 0) << added.err;
     EXPECT_EQ(added.out, "");
     EXPECT_EQ(added.err, "");
@@ -135,35 +141,46 @@ TEST_F(KeychainToolTest, LoginIsStoredAsItWasGiven) {
   }
 }
 
-TEST_F(KeychainToolTest, PasswordIsEveryByteOfStandardInput) {
+// The password arrives as the pane hands it over, followed by one line feed that is not part of
+// it; by hand, through a pipe, it may come without one.
+TEST_F(KeychainToolTest, PasswordIsStandardInputLessOneFinalLineFeed) {
   const struct {
     const char* name;
-    std::string password;
+    std::string input;
+    std::string stored;
   } cases[] = {
-      {"one byte", "x"},
-      {"lines", "first line\nsecond line\n"},
-      {"blanks around", "  padded\t "},
-      {"NUL inside", std::string("before\0after", 12)},
-      {"not UTF-8", "\xFF\xFE\x80 raw"},
-      {"long", std::string(100 * 1024, 'k') + "end"},
+      {"one byte", "x\n", "x"},
+      {"empty", "\n", ""},
+      {"a line feed of its own", "ends in a line feed\n\n", "ends in a line feed\n"},
+      {"lines", "first line\nsecond line\n", "first line\nsecond line"},
+      {"only line feeds", "\n\n\n", "\n\n"},
+      {"typed by hand", "no line feed", "no line feed"},
+      {"carriage return kept", "windows\r\n", "windows\r"},
+      {"blanks around", "  padded\t \n", "  padded\t "},
+      {"NUL inside", std::string("before\0after\n", 13), std::string("before\0after", 12)},
+      {"NUL last", std::string("nul\0", 4), std::string("nul\0", 4)},
+      {"not UTF-8", "\xFF\xFE\x80 raw\n", "\xFF\xFE\x80 raw"},
+      {"long", std::string(100 * 1024, 'k') + "end\n", std::string(100 * 1024, 'k') + "end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tool({"delete-internet-password", "-l", kLabel});
-    add("alice", c.password);
+    const auto added = tool(writeArguments("alice"), c.input);
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
 
     const auto secret = tool({"find-internet-password", "-l", kLabel, "-w"});
     ASSERT_EQ(secret.exitStatus, 0) << secret.err;
-    EXPECT_EQ(secret.out, c.password + "\n");
+    EXPECT_EQ(secret.out, c.stored + "\n");
   }
 }
 
-// An item with no password would open nothing; most likely the caller forgot to give it.
-TEST_F(KeychainToolTest, EmptyPasswordIsExitStatus2AndStoresNothing) {
+// Nothing at all on standard input: most likely the caller forgot to give the password.
+TEST_F(KeychainToolTest, NoPasswordIsExitStatus2AndStoresNothing) {
   const auto result = tool(writeArguments("alice"), "");
   EXPECT_EQ(result.exitStatus, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "keychain-tool: the password is empty: give it on standard input\n");
+  EXPECT_EQ(result.err,
+            "keychain-tool: no password on standard input: give it there, ended by a line feed\n");
   EXPECT_EQ(secretToolSearch("label", kLabel).out, "");
 }
 
@@ -279,7 +296,7 @@ void PrintTo(const UnlockCase& unlock, std::ostream* out) { *out << unlock.name;
 
 class LockedKeychain : public KeychainToolTest, public ::testing::WithParamInterface<UnlockCase> {};
 
-TEST_P(LockedKeychain, IsUnlockedFirstAndWhenTheUnlockFailsIsExitStatus1) {
+TEST_P(LockedKeychain, IsUnlockedFirstAndWhenTheUnlockFailsIsExitStatus11) {
   add("alice", "secret-before-lock");
   keychain_->lockDefaultCollection();
   EXPECT_THAT(keychain_->keyringLog(), Not(HasSubstr("prompt")));
@@ -294,8 +311,8 @@ TEST_P(LockedKeychain, IsUnlockedFirstAndWhenTheUnlockFailsIsExitStatus1) {
         Arguments{"find-internet-password", "-l", kLabel, "-w"},
         Arguments{"delete-internet-password", "-l", kLabel}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
-    const auto result = tool(arguments, "secret-while-locked");
-    EXPECT_EQ(result.exitStatus, 1);
+    const auto result = tool(arguments, "secret-while-locked\n");
+    EXPECT_EQ(result.exitStatus, 11);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "keychain-tool: the keychain is locked: the unlock was refused, or no unlock prompt "
@@ -319,21 +336,197 @@ INSTANTIATE_TEST_SUITE_P(HowTheUnlockFails, LockedKeychain,
                                            UnlockCase{"TheUserRefuses", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus1) {
+// A keychain that ends while its question is out never answers, and the bus reports nothing: the
+// tool must notice, not wait for the answer's bound.
+TEST_F(KeychainToolTest, KeychainThatEndsWhileItAsksIsExitStatus10) {
+  add("alice", "secret-before-lock");
+  keychain_->lockDefaultCollection();
+  ChildProcess prompter({REFUSING_PROMPTER, "--silent"});
+  ASSERT_EQ(prompter.readLine(), "ready");
+
+  ChildProcess writing(
+      {KEYCHAIN_TOOL, "add-internet-password", "-a", "bob", "-l", kLabel, "-s", kServer, "-w"},
+      {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=600000"});
+  writing.writeInput("secret-while-locked\n");
+  writing.closeInput();
+  ASSERT_EQ(prompter.readLine(std::chrono::seconds(10)), "asked password");
+  keychain_->killKeychain();
+  EXPECT_EQ(writing.exitCode(std::chrono::seconds(20)), 10);
+  EXPECT_EQ(writing.errorOutput(),
+            "keychain-tool: the keychain left the session bus before it answered\n");
+  prompter.signal(SIGTERM);
+}
+
+TEST_F(KeychainToolTest, UnreachableKeychainIsExitStatus10) {
   const std::string busAddress = keychain_->busAddress();
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   for (const auto& arguments :
        {writeArguments("bob"), Arguments{"find-internet-password", "-l", kLabel},
         Arguments{"delete-internet-password", "-l", kLabel}}) {
     SCOPED_TRACE(testing::PrintToString(arguments));
-    const auto result = tool(arguments, "secret-nowhere");
-    EXPECT_EQ(result.exitStatus, 1);
+    const auto result = tool(arguments, "secret-nowhere\n");
+    EXPECT_EQ(result.exitStatus, 10);
     EXPECT_EQ(result.out, "");
     expectOneLineError(result);
     EXPECT_THAT(result.err, HasSubstr("the keychain cannot be reached"));
     EXPECT_THAT(result.err, Not(HasSubstr("secret-nowhere")));
   }
   ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress.c_str(), 1);
+}
+
+// Points the session bus variable elsewhere for a scope (variables handed to a child come after
+// the inherited ones, which would win).
+class BusVariable {
+ public:
+  explicit BusVariable(const std::string& address) {
+    if (const char* previous = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = previous;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  }
+  ~BusVariable() {
+    if (previous_) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+
+ private:
+  std::optional<std::string> previous_;
+};
+
+// A bus of the test's own with nothing on it: no keychain, and none started on demand.
+class BusWithoutKeychain {
+ public:
+  BusWithoutKeychain() {
+    char pattern[] = "/tmp/keychain-tool-bus.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    std::ofstream(folder_ + "/bus.conf")
+        << "<busconfig><type>session</type><listen>unix:path=" << folder_
+        << "/bus</listen><auth>EXTERNAL</auth><policy context='default'>"
+           "<allow send_destination='*'/><allow receive_sender='*'/><allow own='*'/>"
+           "</policy></busconfig>";
+    daemon_.emplace(std::vector<std::string>{findOnPath("dbus-daemon"),
+                                             "--config-file=" + folder_ + "/bus.conf", "--nofork",
+                                             "--print-address=1"});
+    address_ = daemon_->readLine(std::chrono::seconds(10)).value_or("");
+  }
+  ~BusWithoutKeychain() {
+    daemon_->signal(SIGTERM);
+    daemon_->waitForExit(std::chrono::seconds(10));
+    std::filesystem::remove_all(folder_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string folder_;
+  std::optional<ChildProcess> daemon_;
+  std::string address_;
+};
+
+// A socket where a bus should be, that takes connections and never says a word: the tool's
+// first call waits on it.
+class SilentBus {
+ public:
+  SilentBus() {
+    char pattern[] = "/tmp/keychain-tool-silent.XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder_ + "/bus";
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    // Connections wait in the backlog, accepted by the kernel, never read.
+    if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(socket_, 16) != 0) {
+      throw std::runtime_error("the silent bus cannot listen");
+    }
+    address_ = "unix:path=" + path;
+  }
+  ~SilentBus() {
+    ::close(socket_);
+    std::filesystem::remove_all(folder_);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  std::string folder_;
+  int socket_ = -1;
+  std::string address_;
+};
+
+// Runs the tool with its wait bounded here too, should its own bounds fail.
+ProgramResult boundedTool(const Arguments& arguments, const std::string& input,
+                          const std::vector<std::string>& environment) {
+  Arguments argv = {KEYCHAIN_TOOL};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildProcess run(argv, environment);
+  run.writeInput(input);
+  run.closeInput();
+  ProgramResult result;
+  while (const auto line = run.readLine(std::chrono::seconds(30))) result.out += *line + "\n";
+  result.exitStatus = run.exitCode(std::chrono::seconds(30));
+  result.err = run.errorOutput();
+  return result;
+}
+
+const Arguments kEveryCommand[] = {
+    testing_support::printServerWriteArguments("bob", kServer, kLabel),
+    {"find-internet-password", "-l", kLabel},
+    {"find-internet-password", "-l", kLabel, "-w"},
+    {"delete-internet-password", "-l", kLabel}};
+
+TEST(KeychainToolWithoutKeychain, BusWithNoSecretServiceIsExitStatus10) {
+  if (findOnPath("dbus-daemon").empty()) GTEST_SKIP() << "dbus-daemon is not installed";
+  BusWithoutKeychain bus;
+  ASSERT_THAT(bus.address(), testing::StartsWith("unix:"));
+  const BusVariable onIt(bus.address());
+  for (const auto& arguments : kEveryCommand) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = boundedTool(arguments, "secret\n", {});
+    EXPECT_EQ(result.exitStatus, 10);
+    EXPECT_EQ(result.out, "");
+    expectOneLineError(result);
+    EXPECT_THAT(result.err, testing::StartsWith("keychain-tool: the keychain cannot be reached: "));
+  }
+}
+
+// A bus that never answers must not hold the tool, and with it the password, for ever.
+TEST(KeychainToolWithoutKeychain, SilentBusIsExitStatus13) {
+  SilentBus bus;
+  const BusVariable onIt(bus.address());
+  for (const auto& arguments : kEveryCommand) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const auto result = boundedTool(arguments, "secret\n", {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS=300"});
+    EXPECT_EQ(result.exitStatus, 13);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "keychain-tool: the keychain did not answer a call within 300 ms\n");
+  }
+}
+
+TEST(KeychainToolWithoutKeychain, BoundsOutOfRangeAreExitStatus2) {
+  const struct {
+    const char* variable;
+    const char* value;
+  } cases[] = {
+      {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS", ""},
+      {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS", "0"},
+      {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS", "-5"},
+      {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS", "1.5"},
+      {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS", "3600001"},
+      {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS", "ten"},
+      {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS", "99999999999999999999"},
+  };
+  const BusVariable nowhere("unix:path=/nonexistent/bus");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    const auto result = boundedTool({"find-internet-password", "-l", kLabel}, "",
+                                    {std::string(c.variable) + "=" + c.value});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "keychain-tool: " + std::string(c.variable) +
+                              " must be a whole number of milliseconds from 1 to 3600000\n");
+  }
 }
 
 }  // namespace

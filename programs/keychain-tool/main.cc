@@ -1,4 +1,5 @@
 // keychain-tool: adds, finds and removes internet passwords in the session's keychain.
+#include <glib.h>
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -9,6 +10,16 @@
 #include "product_version/product_version.h"
 #include "programs/keychain-tool/command_line.h"
 #include "programs/keychain-tool/commands.h"
+
+namespace {
+
+// The tool's caller reads one line of standard error; GLib's and libsecret's own warnings would
+// add more (libsecret warns of its own making when a question is cancelled).
+GLogWriterOutput dropped(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+  return G_LOG_WRITER_HANDLED;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace keychain_tool;
@@ -33,5 +44,11 @@ int main(int argc, char** argv) {
                 product_version::version.data());
     return std::fflush(stdout) == 0 ? kSuccess : kFailure;
   }
-  return execute(invocation);
+  const auto bounds = timeBoundsFromEnvironment();
+  if (const auto* wrong = std::get_if<std::string>(&bounds)) {
+    std::fprintf(stderr, "keychain-tool: %s\n", wrong->c_str());
+    return kUsage;
+  }
+  g_log_set_writer_func(dropped, nullptr, nullptr);
+  return execute(invocation, std::get<TimeBounds>(bounds));
 }

@@ -3,7 +3,11 @@
 #include <libsecret/secret.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <tuple>
+
+#include "programs/keychain-tool/question_watching_service.h"
 
 namespace keychain_tool {
 namespace {
@@ -32,17 +36,61 @@ struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
 
-// Takes the error over. Several calls fail without saying why, so there may be none.
-std::string describe(GError* error) {
-  if (error == nullptr) return "no reason given";
+struct GErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+// Several calls fail without saying why, so there may be no error.
+std::string describe(const ErrorPtr& error) {
+  if (!error) return "no reason given";
   std::string message = error->message;
-  g_error_free(error);
   std::replace(message.begin(), message.end(), '\n', ' ');
   return message;
 }
 
-[[noreturn]] void fail(const std::string& what, GError* error) {
-  throw KeychainUnavailable(what + ": " + describe(error));
+[[noreturn]] void fail(KeychainFault fault, const std::string& what, const ErrorPtr& error) {
+  // GDBus's own bound on a call, should it come before the tool's.
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    fault = KeychainFault::timedOut;
+  }
+  throw KeychainError(fault, what + ": " + describe(error));
+}
+
+// Some services now and then fail the session's key exchange: libsecret may send its public key
+// one byte short (its leading zero dropped), which one refuses ("Client public key size is
+// invalid") and from which another may derive a different key, so that a secret does not decrypt
+// on either side or the session is not found. Any answer of the service itself, or a secret that
+// did not decrypt, may be such a fault; a missing service or bus, a time-out and a dismissed
+// question are not.
+bool mayBeTheSessions(const ErrorPtr& error) {
+  if (!error) return false;
+  if (error->domain == SECRET_ERROR) return error->code == SECRET_ERROR_PROTOCOL;
+  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_DBUS_ERROR)) return true;
+  if (error->domain != G_DBUS_ERROR) return false;
+  switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_TIMEOUT:
+    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_DISCONNECTED:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// A failure that a new session may not meet: the operation is tried again on one.
+class SessionFault : public KeychainError {
+ public:
+  using KeychainError::KeychainError;
+};
+
+[[noreturn]] void failMaybeBySession(KeychainFault fault, const std::string& what,
+                                     const ErrorPtr& error) {
+  if (mayBeTheSessions(error)) throw SessionFault(fault, what + ": " + describe(error));
+  fail(fault, what, error);
 }
 
 // The attributes this tool writes and searches by. Further attributes that other clients give
@@ -71,6 +119,92 @@ std::string itemLabel(SecretItem* item) {
   return label ? label.get() : "";
 }
 
+// One libsecret call under the watchdog: `call` gets the call's cancellable and error slot, and
+// the call's error, if any, is returned. Throws the time-out when a bound ran out.
+ErrorPtr bounded(CallWatchdog& watchdog, const std::function<void(GCancellable*, GError**)>& call) {
+  GError* error = nullptr;
+  call(watchdog.begin(), &error);
+  ErrorPtr owned(error);
+  if (const auto interrupted = watchdog.end()) {
+    throw KeychainError(*interrupted == Interruption::keychainLeft ? KeychainFault::unreachable
+                                                                   : KeychainFault::timedOut,
+                        interruptionMessage(*interrupted, watchdog.bounds()));
+  }
+  return owned;
+}
+
+using Items = std::vector<GObjectPtr<SecretItem>>;
+
+std::string pathOf(SecretItem* item) { return g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)); }
+
+std::vector<std::string> pathsOf(const Items& items) {
+  std::vector<std::string> paths;
+  for (const auto& item : items) paths.push_back(pathOf(item.get()));
+  return paths;
+}
+
+// Oldest first, by the time the service gives, in whole seconds. Items made in the same second
+// follow their object paths, the shorter first and then byte by byte: a path that ends in a
+// counter then reads in counting order, and one that ends in a random identifier (as some
+// keychains name their items) in an order that says nothing about age but stays the same from
+// run to run. The order the service lists items in is no help: it differs from keychain to
+// keychain, and some follow no rule.
+void sortOldestFirst(Items& items) {
+  const auto order = [](SecretItem* item) {
+    const std::string_view path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
+    return std::make_tuple(secret_item_get_created(item), path.size(), path);
+  };
+  std::sort(items.begin(), items.end(),
+            [&](const auto& a, const auto& b) { return order(a.get()) < order(b.get()); });
+}
+
+// The internet passwords of the collection with that item label, oldest first.
+Items itemsLabelled(CallWatchdog& watchdog, SecretCollection* collection,
+                    const std::string& label) {
+  // The label is matched on the item's own label, which every client sets, not on the attribute
+  // of the same name; the schema's name alone narrows the search to internet passwords.
+  const auto noAttributes = newAttributeTable();
+  GList* found = nullptr;
+  const auto error = bounded(watchdog, [&](GCancellable* cancellable, GError** slot) {
+    found = secret_collection_search_sync(collection, &networkPasswordSchema(), noAttributes.get(),
+                                          SECRET_SEARCH_ALL, cancellable, slot);
+  });
+  Items items;
+  for (GList* link = found; link != nullptr; link = link->next) {
+    items.emplace_back(static_cast<SecretItem*>(link->data));
+  }
+  g_list_free(found);
+  if (error) fail(KeychainFault::other, "the keychain cannot be searched", error);
+
+  std::erase_if(items, [&](const auto& item) { return itemLabel(item.get()) != label; });
+  sortOldestFirst(items);
+  return items;
+}
+
+// A keychain may guard each item apart from its collection, and ask the user before it hands a
+// new client the password: the item then reports itself locked until it is unlocked, which is
+// when the keychain asks its question.
+void unlockItems(CallWatchdog& watchdog, SecretService* service, const Items& items) {
+  GList* locked = nullptr;
+  guint lockedCount = 0;
+  for (const auto& item : items) {
+    if (!secret_item_get_locked(item.get())) continue;
+    locked = g_list_prepend(locked, item.get());
+    ++lockedCount;
+  }
+  if (locked == nullptr) return;
+  gint unlocked = 0;
+  const auto error = bounded(watchdog, [&](GCancellable* cancellable, GError** slot) {
+    unlocked = secret_service_unlock_sync(service, locked, cancellable, nullptr, slot);
+  });
+  g_list_free(locked);
+  if (error) fail(KeychainFault::locked, "an item is locked and cannot be unlocked", error);
+  if (unlocked < static_cast<gint>(lockedCount)) {
+    throw KeychainError(KeychainFault::locked,
+                        "an item is locked: the access was refused, or no question can be asked");
+  }
+}
+
 }  // namespace
 
 struct SecretServiceKeychain::Connection {
@@ -78,79 +212,106 @@ struct SecretServiceKeychain::Connection {
   GObjectPtr<SecretCollection> collection;
 };
 
-SecretServiceKeychain::SecretServiceKeychain() : connection_(std::make_unique<Connection>()) {
-  GError* error = nullptr;
-  // The session is what carries secrets to and from the service encrypted.
-  connection_->service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
-  if (!connection_->service) fail("the keychain cannot be reached", error);
-
-  connection_->collection.reset(
-      secret_collection_for_alias_sync(connection_->service.get(), SECRET_COLLECTION_DEFAULT,
-                                       SECRET_COLLECTION_NONE, nullptr, &error));
-  if (!connection_->collection) {
-    if (error == nullptr) throw KeychainUnavailable("the keychain has no default collection");
-    fail("the keychain's default collection cannot be opened", error);
-  }
-  // A locked collection answers searches with items stripped of their labels, which would pass
-  // for "not found", and refuses changes, some of them without an error. So it is unlocked
-  // first, which on a desktop shows the keyring's own prompt and waits for the user's answer.
-  if (secret_collection_get_locked(connection_->collection.get())) unlock();
+SecretServiceKeychain::SecretServiceKeychain(TimeBounds bounds) : watchdog_(bounds) {
+  connectOnAFreshSession();
 }
 
-void SecretServiceKeychain::unlock() {
-  GList objects{};
-  objects.data = connection_->collection.get();
-  GError* error = nullptr;
-  const gint unlocked =
-      secret_service_unlock_sync(connection_->service.get(), &objects, nullptr, nullptr, &error);
-  if (error != nullptr) fail("the keychain is locked and cannot be unlocked", error);
-  // The service tells a refusal and a prompt that could not be shown apart to no client.
-  if (unlocked == 0 || secret_collection_get_locked(connection_->collection.get())) {
-    throw KeychainUnavailable(
-        "the keychain is locked: the unlock was refused, or no unlock prompt can be shown");
+// Such faults come about once in a hundred sessions, and now and then two in a row.
+constexpr int kSessionTries = 3;
+
+void SecretServiceKeychain::connectOnAFreshSession() {
+  for (int tries = 1;; ++tries) {
+    try {
+      connect();
+      return;
+    } catch (const SessionFault& fault) {
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
+    }
   }
 }
 
 SecretServiceKeychain::~SecretServiceKeychain() = default;
 
-namespace {
-
-// The internet passwords of the collection with that item label, oldest first.
-std::vector<GObjectPtr<SecretItem>> itemsLabelled(SecretCollection* collection,
-                                                  const std::string& label) {
-  // The label is matched on the item's own label, which every client sets, not on the attribute
-  // of the same name; the schema's name alone narrows the search to internet passwords.
-  const auto noAttributes = newAttributeTable();
-  GError* error = nullptr;
-  GList* found = secret_collection_search_sync(
-      collection, &networkPasswordSchema(), noAttributes.get(), SECRET_SEARCH_ALL, nullptr, &error);
-  if (error != nullptr) fail("the keychain cannot be searched", error);
-
-  std::vector<GObjectPtr<SecretItem>> items;
-  for (GList* link = found; link != nullptr; link = link->next) {
-    items.emplace_back(static_cast<SecretItem*>(link->data));
+void SecretServiceKeychain::connect() {
+  auto connection = std::make_unique<Connection>();
+  // A service object of its own rather than libsecret's shared one, so that its questions are
+  // watched. The session is what carries secrets to and from the service encrypted.
+  auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    connection->service.reset(static_cast<SecretService*>(secret_service_open_sync(
+        questionWatchingServiceType(), nullptr, SECRET_SERVICE_OPEN_SESSION, cancellable, slot)));
+  });
+  if (!connection->service) {
+    failMaybeBySession(KeychainFault::unreachable, "the keychain cannot be reached", error);
   }
-  g_list_free(found);
+  watchQuestions(connection->service.get(), &watchdog_);
+  if (std::unique_ptr<gchar, GFree> owner(
+          g_dbus_proxy_get_name_owner(G_DBUS_PROXY(connection->service.get())));
+      owner) {
+    watchdog_.watchOwner(g_dbus_proxy_get_connection(G_DBUS_PROXY(connection->service.get())),
+                         owner.get());
+  }
 
-  std::erase_if(items, [&](const auto& item) { return itemLabel(item.get()) != label; });
-  // Items made in the same second come in the order of their paths, which end in a number.
-  const auto order = [](SecretItem* item) {
-    const std::string path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(item));
-    return std::make_tuple(secret_item_get_created(item), path.size(), path);
-  };
-  std::sort(items.begin(), items.end(),
-            [&](const auto& a, const auto& b) { return order(a.get()) < order(b.get()); });
-  return items;
+  error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    connection->collection.reset(
+        secret_collection_for_alias_sync(connection->service.get(), SECRET_COLLECTION_DEFAULT,
+                                         SECRET_COLLECTION_NONE, cancellable, slot));
+  });
+  if (!connection->collection) {
+    if (!error) throw KeychainError(KeychainFault::other, "the keychain has no default collection");
+    fail(KeychainFault::other, "the keychain's default collection cannot be opened", error);
+  }
+  connection_ = std::move(connection);
+  // A locked collection answers searches with items stripped of their labels, which would pass
+  // for "not found", and refuses changes, some of them without an error. So it is unlocked
+  // first, which on a desktop shows the keyring's own question and waits for the user's answer.
+  if (secret_collection_get_locked(connection_->collection.get())) unlockCollection();
 }
 
-}  // namespace
+void SecretServiceKeychain::unlockCollection() {
+  GList objects{};
+  objects.data = connection_->collection.get();
+  gint unlocked = 0;
+  const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    unlocked = secret_service_unlock_sync(connection_->service.get(), &objects, cancellable,
+                                          nullptr, slot);
+  });
+  if (error) fail(KeychainFault::locked, "the keychain is locked and cannot be unlocked", error);
+  // The service tells a refusal and a question that could not be shown apart to no client.
+  if (unlocked == 0 || secret_collection_get_locked(connection_->collection.get())) {
+    throw KeychainError(
+        KeychainFault::locked,
+        "the keychain is locked: the unlock was refused, or no unlock prompt can be shown");
+  }
+}
+
+void SecretServiceKeychain::removeAllBut(const std::string& label,
+                                         const std::vector<std::string>& kept) {
+  for (const auto& item : itemsLabelled(watchdog_, connection_->collection.get(), label)) {
+    if (std::find(kept.begin(), kept.end(), pathOf(item.get())) != kept.end()) continue;
+    // Best effort: the write has failed already, and says so.
+    (void)bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+      secret_item_delete_sync(item.get(), cancellable, slot);
+    });
+  }
+}
 
 std::size_t SecretServiceKeychain::deleteInternetPasswords(const std::string& label) {
-  const auto items = itemsLabelled(connection_->collection.get(), label);
+  const auto items = itemsLabelled(watchdog_, connection_->collection.get(), label);
   for (const auto& item : items) {
-    GError* error = nullptr;
-    if (!secret_item_delete_sync(item.get(), nullptr, &error)) {
-      fail("an item could not be removed", error);
+    gboolean deleted = false;
+    const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+      deleted = secret_item_delete_sync(item.get(), cancellable, slot);
+    });
+    if (!deleted) fail(KeychainFault::refused, "an item could not be removed", error);
+  }
+  // A keychain that asks before it deletes reports the user's Cancel as a removal done.
+  if (!items.empty()) {
+    const auto left = itemsLabelled(watchdog_, connection_->collection.get(), label).size();
+    if (left != 0) {
+      throw KeychainError(KeychainFault::refused,
+                          "the keychain kept " + std::to_string(left) + " of the " +
+                              std::to_string(items.size()) +
+                              " items: the removal was refused or dismissed");
     }
   }
   return items.size();
@@ -158,8 +319,24 @@ std::size_t SecretServiceKeychain::deleteInternetPasswords(const std::string& la
 
 void SecretServiceKeychain::addInternetPassword(const InternetPassword& item,
                                                 std::string_view password) {
+  // A failed write may still leave an item behind, with no password or a wrong one: what was not
+  // there before is removed before the write is tried again.
+  const auto before = pathsOf(itemsLabelled(watchdog_, connection_->collection.get(), item.label));
+  for (int tries = 1;; ++tries) {
+    try {
+      addOnce(item, password);
+      return;
+    } catch (const SessionFault& fault) {
+      removeAllBut(item.label, before);
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
+    }
+    connectOnAFreshSession();
+  }
+}
+
+void SecretServiceKeychain::addOnce(const InternetPassword& item, std::string_view password) {
   if (item.trustedApps.size() > std::size(kTrustedAppAttributes)) {
-    throw KeychainUnavailable("an item holds at most four trusted applications");
+    throw KeychainError(KeychainFault::other, "an item holds at most four trusted applications");
   }
   const auto attributes = newAttributeTable();
   const auto set = [&](const char* name, const std::string& value) {
@@ -177,19 +354,36 @@ void SecretServiceKeychain::addInternetPassword(const InternetPassword& item,
   // libsecret keeps its copy in memory that it wipes.
   const SecretValuePtr value(secret_value_new(password.empty() ? "" : password.data(),
                                               static_cast<gssize>(password.size()), "text/plain"));
-  GError* error = nullptr;
   // Not secret_service_store_sync: that replaces the first item whose attributes include the
   // new ones, whatever its label. Creating never replaces; removing is the caller's to ask for.
-  const GObjectPtr<SecretItem> created(secret_item_create_sync(
-      connection_->collection.get(), &networkPasswordSchema(), attributes.get(), item.label.c_str(),
-      value.get(), SECRET_ITEM_CREATE_NONE, nullptr, &error));
-  if (!created) fail("the item could not be added", error);
+  GObjectPtr<SecretItem> created;
+  const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    created.reset(secret_item_create_sync(connection_->collection.get(), &networkPasswordSchema(),
+                                          attributes.get(), item.label.c_str(), value.get(),
+                                          SECRET_ITEM_CREATE_NONE, cancellable, slot));
+  });
+  if (!created) failMaybeBySession(KeychainFault::refused, "the item could not be added", error);
 }
 
 std::vector<FoundItem> SecretServiceKeychain::findInternetPasswords(const std::string& label,
                                                                     bool withPasswords) {
+  for (int tries = 1;; ++tries) {
+    try {
+      return findOnce(label, withPasswords);
+    } catch (const SessionFault& fault) {
+      if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
+    }
+    connectOnAFreshSession();
+  }
+}
+
+std::vector<FoundItem> SecretServiceKeychain::findOnce(const std::string& label,
+                                                       bool withPasswords) {
+  const auto items = itemsLabelled(watchdog_, connection_->collection.get(), label);
+  if (withPasswords) unlockItems(watchdog_, connection_->service.get(), items);
+
   std::vector<FoundItem> found;
-  for (const auto& item : itemsLabelled(connection_->collection.get(), label)) {
+  for (const auto& item : items) {
     FoundItem entry;
     entry.label = itemLabel(item.get());
 
@@ -205,12 +399,17 @@ std::vector<FoundItem> SecretServiceKeychain::findInternetPasswords(const std::s
     std::sort(entry.attributes.begin(), entry.attributes.end());
 
     if (withPasswords) {
-      GError* error = nullptr;
-      if (!secret_item_load_secret_sync(item.get(), nullptr, &error)) {
-        fail("a password could not be read", error);
-      }
+      gboolean loaded = false;
+      const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+        loaded = secret_item_load_secret_sync(item.get(), cancellable, slot);
+      });
+      if (!loaded)
+        failMaybeBySession(KeychainFault::refused, "a password could not be read", error);
       const SecretValuePtr secret(secret_item_get_secret(item.get()));
-      if (!secret) throw KeychainUnavailable("a password could not be read: no reason given");
+      if (!secret) {
+        throw KeychainError(KeychainFault::refused,
+                            "a password could not be read: no reason given");
+      }
       gsize length = 0;
       const gchar* bytes = secret_value_get(secret.get(), &length);
       entry.password.append({bytes, length});

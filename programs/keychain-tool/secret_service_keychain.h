@@ -6,27 +6,23 @@
 // and its attributes are "user" (the account), "server", "label" (the item label once more, so
 // that it can be searched for by attribute), "kind" and "trusted-app-1" to "trusted-app-4". The
 // secret is the password as given, of type text/plain.
+//
+// Every call to the service is bounded (TimeBounds); each failure is a KeychainError.
 #pragma once
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "programs/keychain-tool/call_watchdog.h"
+#include "programs/keychain-tool/keychain_error.h"
 #include "programs/keychain-tool/secret_bytes.h"
+#include "programs/keychain-tool/time_bounds.h"
 
 namespace keychain_tool {
-
-// The keychain cannot be reached, has no default collection, stays locked, or refused an
-// operation.
-// The message is one line and holds no password.
-class KeychainUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 struct InternetPassword {
   std::string label;
@@ -48,28 +44,36 @@ struct FoundItem {
 class SecretServiceKeychain {
  public:
   // Opens the default collection, and unlocks it when it is locked: the Secret Service then asks
-  // the user, through its own prompt, and this waits for the answer. Throws KeychainUnavailable
-  // when the collection cannot be opened, or stays locked because the user refused or no prompt
-  // can be shown.
-  SecretServiceKeychain();
+  // the user, through its own question, and this waits for the answer.
+  explicit SecretServiceKeychain(TimeBounds bounds);
   ~SecretServiceKeychain();
   SecretServiceKeychain(const SecretServiceKeychain&) = delete;
   SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
-  // Removes every internet password with that label, whatever its other attributes; returns how
-  // many there were.
+  // Removes every internet password with that label, whatever its other attributes, and checks
+  // that none is left; returns how many there were.
   std::size_t deleteInternetPasswords(const std::string& label);
 
   // Adds a new item, leaving every existing one as it is, even one with the same attributes.
   void addInternetPassword(const InternetPassword& item, std::string_view password);
 
-  // Every internet password with that label, oldest first.
+  // Every internet password with that label, oldest first. Reading the passwords unlocks the
+  // items that the keychain guards one by one, which may ask the user.
   std::vector<FoundItem> findInternetPasswords(const std::string& label, bool withPasswords);
 
  private:
-  void unlock();
-
   struct Connection;
+
+  void connect();
+  // connect(), again on a new session when the session may be what failed.
+  void connectOnAFreshSession();
+  void unlockCollection();
+  void addOnce(const InternetPassword& item, std::string_view password);
+  std::vector<FoundItem> findOnce(const std::string& label, bool withPasswords);
+  // Removes the items with that label whose object paths are not among `kept`.
+  void removeAllBut(const std::string& label, const std::vector<std::string>& kept);
+
+  CallWatchdog watchdog_;
   std::unique_ptr<Connection> connection_;
 };
 

@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +17,10 @@ namespace fakes {
 
 // Records what it is asked to do, as "start N", "wait N" (a wait for the end, bounded or not),
 // "look N" (a look that does not wait) and "terminate N", and starts nothing. Every run has
-// ended by the time it is waited for or looked at, unless `runsHang` says otherwise.
+// ended by the time it is waited for or looked at, unless `runsHang` or `hungRuns` says
+// otherwise, with the exit status `exitStatuses` gives it (0 when it gives none). Waits for a run
+// that hangs take no time but are added up, as if they had (see `elapsed`), and a run of waits
+// for the same run is recorded once.
 class RecordingLauncher final : public platform::ProcessLauncher {
  public:
   enum class Behaviour { starts, cannotStart, throws };
@@ -65,6 +70,21 @@ class RecordingLauncher final : public platform::ProcessLauncher {
     return !runsHang;
   }
 
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    const auto event =
+        (timeout == std::chrono::milliseconds(0) ? "look " : "wait ") + std::to_string(process.id);
+    if (events.empty() || events.back() != event) events.push_back(event);
+    if (waitThrows) throw std::runtime_error("wait broke");
+    if (runsHang || hungRuns.count(process.id) != 0) {
+      elapsed += timeout;
+      waitedFor[process.id] += timeout;
+      return std::nullopt;
+    }
+    const auto index = std::size_t(process.id - 1);
+    return index < exitStatuses.size() ? exitStatuses[index] : 0;
+  }
+
   void terminate(const platform::StartedProcess& process,
                  std::chrono::milliseconds grace) override {
     events.push_back("terminate " + std::to_string(process.id));
@@ -75,6 +95,13 @@ class RecordingLauncher final : public platform::ProcessLauncher {
   bool waitThrows = false;
   // Every run is still going whenever it is waited for or looked at.
   bool runsHang = false;
+  // These runs, by number from 1, are still going whenever they are looked at.
+  std::set<std::int64_t> hungRuns;
+  // The exit status of each run, in the order they were started.
+  std::vector<int> exitStatuses;
+  // All the time spent waiting for runs that hang, and for each of them.
+  std::chrono::milliseconds elapsed{0};
+  std::map<std::int64_t, std::chrono::milliseconds> waitedFor;
   std::vector<std::chrono::milliseconds> waitTimeouts;
   std::vector<std::chrono::milliseconds> terminateGraces;
   std::vector<Run> runs;

@@ -1,5 +1,6 @@
-// The host side of a pane, in memory: records the Continue button, opened pages and alerts, and
-// answers every alert at once.
+// The host side of a pane, in memory: records the Continue button, opened pages, alerts, the
+// while-blocked calls, the log and the keychain write's reports, and answers every alert at
+// once.
 #pragma once
 
 #include <string>
@@ -23,6 +24,14 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
     return 0;
   }
 
+  bool whileBlocked() override {
+    ++whileBlockedCalls;
+    return whileBlockedAnswer;
+  }
+  void log(std::string_view line) override { logLines.emplace_back(line); }
+  void credentialWriteChanged(const host::CredentialWrite& write) override {
+    writes.push_back(write);
+  }
   bool preparesWhenIdle() const override { return prepares; }
 
   bool continueEnabled() const { return !nextEnabled.empty() && nextEnabled.back(); }
@@ -30,6 +39,10 @@ class RecordingPaneHost final : public host::PaneHost, host::Workspace, host::Al
   std::vector<bool> nextEnabled;
   std::vector<std::string> opened;
   std::vector<host::Alert> alerts;
+  int whileBlockedCalls = 0;
+  bool whileBlockedAnswer = true;
+  std::vector<std::string> logLines;
+  std::vector<host::CredentialWrite> writes;
   bool prepares = false;  // as the automation mode does
 };
 

@@ -1,0 +1,397 @@
+// The keychain tool against each keychain a Linux desktop runs as its Secret Service (GNOME
+// Keyring, KWallet, KeePassXC), each headless on a private bus, checked through secret-tool.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "testing/child_process.h"
+#include "testing/keychain_tool_arguments.h"
+#include "testing/private_keychain.h"
+#include "testing/program_run.h"
+
+namespace keychain_tool {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace testing_support;
+using Arguments = std::vector<std::string>;
+
+constexpr char kLabel[] = "WENDIXPRINTER";
+constexpr char kServer[] = "192.0.2.10";
+
+// How one keychain answers where they differ.
+struct KeychainCase {
+  Keychain keychain;
+  // A write to the collection once it has been locked: KWallet opens a wallet whose password is
+  // empty without asking; KeePassXC asks for the database's password, which nobody answers
+  // here; GNOME Keyring finds nothing to ask with.
+  int lockedWriteStatus;
+  const char* lockedWriteMessage;
+  // KWallet keeps a password up to its first NUL byte only.
+  bool keepsWhatFollowsANul;
+};
+
+void PrintTo(const KeychainCase& keychain, std::ostream* out) {
+  *out << keychainName(keychain.keychain);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+// Runs the tool with its wait bounded here too, should its own bounds fail.
+ProgramResult boundedTool(const Arguments& arguments, const std::string& input,
+                          const std::vector<std::string>& environment = {}) {
+  Arguments argv = {KEYCHAIN_TOOL};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildProcess run(argv, environment);
+  run.writeInput(input);
+  run.closeInput();
+  ProgramResult result;
+  while (const auto line = run.readLine(std::chrono::seconds(30))) result.out += *line + "\n";
+  result.exitStatus = run.exitCode(std::chrono::seconds(30));
+  result.err = run.errorOutput();
+  return result;
+}
+
+class EveryKeychain : public ::testing::TestWithParam<KeychainCase> {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeychain::available(GetParam().keychain)) {
+      GTEST_SKIP() << keychainName(GetParam().keychain) << " is not installed";
+    }
+    ASSERT_FALSE(findOnPath("secret-tool").empty()) << "secret-tool (libsecret-tools) is needed";
+    keychain_.emplace(GetParam().keychain);
+  }
+
+  void TearDown() override {
+    if (keychain_ && !keychain_->stillRuns()) {
+      ADD_FAILURE() << keychainName(GetParam().keychain)
+                    << " ended on its own during the test: the failures above come from it "
+                       "(KeePassXC 2.7.4 now and then ends while it creates an item, for "
+                       "secret-tool too)";
+    }
+  }
+
+  static ProgramResult tool(const Arguments& arguments, std::string_view input = {}) {
+    return runProgram(KEYCHAIN_TOOL, arguments, input);
+  }
+
+  // The password handed over as the pane does: followed by one line feed.
+  static void add(const std::string& login, const std::string& password,
+                  const std::string& label = kLabel) {
+    const auto added = tool(printServerWriteArguments(login, kServer, label), password + "\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    EXPECT_EQ(added.out + added.err, "");
+  }
+
+  static std::string passwords(const std::string& label = kLabel) {
+    const auto found = tool({"find-internet-password", "-l", label, "-w"});
+    EXPECT_THAT(found.exitStatus, ::testing::AnyOf(0, 44)) << found.err;
+    return found.out;
+  }
+
+  // What another client finds by the label attribute: its "secret = " lines.
+  static std::vector<std::string> secretsFoundBySecretTool(const std::string& label = kLabel) {
+    const auto found = runProgram("secret-tool", {"search", "--all", "label", label});
+    std::vector<std::string> secrets;
+    for (const auto& line : lines(found.out)) {
+      if (line.rfind("secret = ", 0) == 0) secrets.push_back(line.substr(9));
+    }
+    std::sort(secrets.begin(), secrets.end());
+    return secrets;
+  }
+
+  std::optional<PrivateKeychain> keychain_;
+};
+
+TEST_P(EveryKeychain, NothingStoredIsExitStatus44) {
+  for (const auto& arguments : {Arguments{"delete-internet-password", "-l", kLabel},
+                                Arguments{"find-internet-password", "-l", kLabel},
+                                Arguments{"find-internet-password", "-l", kLabel, "-w"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto result = tool(arguments);
+    EXPECT_EQ(result.exitStatus, 44);
+    EXPECT_EQ(result.err, "keychain-tool: no internet password is labelled WENDIXPRINTER\n");
+  }
+}
+
+TEST_P(EveryKeychain, WrittenItemIsFoundWithItsAttributesAndPassword) {
+  add("alice", "pass word \xC3\xA9");
+  const auto found = tool({"find-internet-password", "-l", kLabel});
+  ASSERT_EQ(found.exitStatus, 0) << found.err;
+  // Some keychains add attributes of their own (a title, a path, an identifier).
+  EXPECT_THAT(lines(found.out),
+              ::testing::IsSupersetOf(
+                  {"label = WENDIXPRINTER", "attribute.kind = Network Password",
+                   "attribute.label = WENDIXPRINTER", "attribute.server = 192.0.2.10",
+                   "attribute.trusted-app-1 = /System/Library/CoreServices/NetAuthAgent.app",
+                   "attribute.trusted-app-3 = group://NetAuth",
+                   "attribute.trusted-app-4 = ", "attribute.user = alice"}));
+  EXPECT_EQ(lines(found.out).front(), "label = WENDIXPRINTER");
+  EXPECT_EQ(passwords(), "pass word \xC3\xA9\n");
+  EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{"pass word \xC3\xA9"});
+}
+
+TEST_P(EveryKeychain, PasswordArrivesWhole) {
+  const struct {
+    const char* name;
+    std::string password;
+  } cases[] = {
+      {"empty", ""},
+      {"ends in a line feed", "line\n"},
+      {"multi-byte", "J\xC3\xB6rg \xE5\xB1\xB1 \xF0\x9F\x96\xA8"},
+      {"long", std::string(8 * 1024, 'k') + "end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tool({"delete-internet-password", "-l", kLabel});
+    add("alice", c.password);
+    EXPECT_EQ(passwords(), c.password + "\n");
+  }
+  tool({"delete-internet-password", "-l", kLabel});
+  add("alice", std::string("before\0after", 12));
+  EXPECT_EQ(passwords(),
+            GetParam().keepsWhatFollowsANul ? std::string("before\0after\n", 13) : "before\n");
+}
+
+TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
+  add("alice", "one");
+  add("alice", "two");
+  add("bob", "kept", "OTHERPRINTER");
+  const auto both = lines(passwords());
+  EXPECT_THAT(both, ::testing::UnorderedElementsAre("one", "two"));
+
+  const auto deleted = tool({"delete-internet-password", "-l", kLabel});
+  EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
+  EXPECT_EQ(deleted.out + deleted.err, "");
+  EXPECT_EQ(passwords(), "");
+  EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{});
+  EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
+  EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 44);
+}
+
+// What the pane does on a granted walk, with an item of an earlier pass and another client's item
+// stored first: afterwards exactly the new item, and the other client's as it was.
+TEST_P(EveryKeychain, GrantedWalkLeavesExactlyTheNewItem) {
+  add("stale", "earlier pass");
+  const auto foreign = runProgram(
+      "secret-tool", {"store", "--label=" + std::string(kLabel), "purpose", "foreign"}, "mine");
+  ASSERT_EQ(foreign.exitStatus, 0) << foreign.err;
+
+  EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 0);
+  add("alice", "granted");
+
+  const auto found = tool({"find-internet-password", "-l", kLabel});
+  EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
+  EXPECT_THAT(found.out, ::testing::Not(HasSubstr("stale")));
+  EXPECT_EQ(passwords(), "granted\n");
+  const auto kept = runProgram("secret-tool", {"lookup", "purpose", "foreign"});
+  EXPECT_EQ(kept.out, "mine");
+}
+
+TEST_P(EveryKeychain, LockedCollectionIsUnlockedFirst) {
+  add("alice", "before the lock");
+  keychain_->lockDefaultCollection();
+  const auto written = boundedTool(printServerWriteArguments("bob", kServer), "while locked\n",
+                                   {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1500"});
+  EXPECT_EQ(written.exitStatus, GetParam().lockedWriteStatus) << written.err;
+  EXPECT_EQ(written.err, GetParam().lockedWriteMessage);
+  EXPECT_EQ(written.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keychains, EveryKeychain,
+    ::testing::Values(
+        KeychainCase{Keychain::gnomeKeyring, 11,
+                     "keychain-tool: the keychain is locked: the unlock was refused, or no unlock "
+                     "prompt can be shown\n",
+                     true},
+        KeychainCase{Keychain::kwallet, 0, "", false},
+        KeychainCase{Keychain::keepassxc, 13,
+                     "keychain-tool: nobody answered the keychain's question within 1.5 s\n",
+                     true}),
+    [](const auto& info) {
+      std::string name = keychainName(info.param.keychain);
+      std::erase(name, '-');
+      return name;
+    });
+
+// KeePassXC set to ask before it hands out a password or deletes an item; its questions are
+// drawn off screen, where nobody answers them.
+class KeychainThatAsks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeychain::available(Keychain::keepassxc)) GTEST_SKIP() << "keepassxc is missing";
+    keychain_.emplace(Keychain::keepassxc, true);
+  }
+  std::optional<PrivateKeychain> keychain_;
+};
+
+// The item reports itself locked to a new client; the tool must ask for it rather than fail to
+// read it.
+TEST_F(KeychainThatAsks, GuardedReadAsksAndWaitsForTheAnswer) {
+  const auto added =
+      runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+  ASSERT_EQ(added.exitStatus, 0) << added.err;
+  const auto read = boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
+                                {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+  EXPECT_EQ(read.exitStatus, 13) << read.err;
+  EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+  EXPECT_EQ(read.out, "");
+}
+
+TEST_F(KeychainThatAsks, UnansweredDeleteIsATimeOutAndKeepsTheItem) {
+  const auto added =
+      runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "kept\n");
+  ASSERT_EQ(added.exitStatus, 0) << added.err;
+  const auto deleted = boundedTool({"delete-internet-password", "-l", kLabel}, "",
+                                   {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+  EXPECT_EQ(deleted.exitStatus, 13) << deleted.err;
+  EXPECT_EQ(deleted.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+  const auto found = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel});
+  EXPECT_EQ(found.exitStatus, 0) << found.err;
+}
+
+// An X server of the test's own, on the first free display number, where KeePassXC's questions
+// are shown and answered with xdotool.
+struct VirtualDisplay {
+  VirtualDisplay()
+      : server(std::vector<std::string>{findOnPath("Xvfb"), "-displayfd", "1", "-nolisten", "tcp",
+                                        "-noreset", "-screen", "0", "1280x800x24"}) {
+    if (const auto number = server.readLine(std::chrono::seconds(10))) name = ":" + *number;
+  }
+  ~VirtualDisplay() {
+    server.signal(SIGTERM);
+    server.waitForExit();
+  }
+  ChildProcess server;
+  std::string name;
+};
+
+// KeePassXC asking before it hands out a password or deletes an item, its questions answered as a
+// person would, with a key. Drawing on Xvfb while the whole suite runs may hold KeePassXC's calls
+// longer than the tool's usual bound.
+const std::vector<std::string> kPatientCalls = {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS=60000"};
+
+class AnsweredQuestions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PrivateKeychain::available(Keychain::keepassxc)) GTEST_SKIP() << "keepassxc is missing";
+    if (findOnPath("Xvfb").empty() || findOnPath("xdotool").empty()) {
+      GTEST_SKIP() << "Xvfb or xdotool is not installed (packages xvfb, xdotool)";
+    }
+    display_.emplace();
+    ASSERT_FALSE(display_->name.empty()) << "Xvfb did not start";
+    keychain_.emplace(Keychain::keepassxc, true, display_->name);
+    const auto added =
+        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+  }
+
+  // The first window on the test's display whose title holds `title`, if one shows.
+  std::optional<std::string> windowTitled(const std::string& title) {
+    const auto found =
+        runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"), "search",
+                                    "--onlyvisible", "--name", title});
+    if (found.exitStatus != 0 || found.out.empty()) return std::nullopt;
+    return found.out.substr(0, found.out.find('\n'));
+  }
+
+  // Presses `key` in the question whose title holds `title` until the question has gone: a window
+  // just mapped may not take keys yet. 30 s at most: the keychain is slow to draw on a busy
+  // machine.
+  // False as well once `asking` has ended without a question shown.
+  bool answer(const std::string& title, const std::string& key, ChildProcess& asking) {
+    bool pressed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (!pressed && asking.waitForExit(std::chrono::milliseconds(0))) return false;
+      const auto window = windowTitled(title);
+      if (!window) {
+        if (pressed) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      pressed = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"),
+                                            "key", "--window", *window, key})
+                        .exitStatus == 0 ||
+                pressed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return false;
+  }
+
+  std::optional<VirtualDisplay> display_;
+  std::optional<PrivateKeychain> keychain_;
+};
+
+// The keychain reports a cancelled removal as done; the tool looks again and says otherwise.
+TEST_F(AnsweredQuestions, CancelledDeleteIsExitStatus12AndTheItemStays) {
+  ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}, kPatientCalls);
+  deleting.closeInput();
+  ASSERT_TRUE(answer("Delete entry", "Escape", deleting))
+      << "no delete confirmation was shown: " << deleting.errorOutput();
+  EXPECT_EQ(deleting.exitCode(std::chrono::seconds(30)), 12);
+  EXPECT_EQ(deleting.errorOutput(),
+            "keychain-tool: the keychain kept 1 of the 1 items: the removal was refused or "
+            "dismissed\n");
+  EXPECT_EQ(runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel}).exitStatus, 0);
+}
+
+TEST_F(AnsweredQuestions, GuardedReadDeniedIsExitStatus11) {
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                       kPatientCalls);
+  reading.closeInput();
+  ASSERT_TRUE(answer("Access Request", "Escape", reading))
+      << "no access question was shown: " << reading.errorOutput();
+  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), std::nullopt);
+  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 11);
+  EXPECT_EQ(reading.errorOutput(),
+            "keychain-tool: an item is locked: the access was refused, or no question can be "
+            "asked\n");
+}
+
+TEST_F(AnsweredQuestions, GuardedReadAllowedGivesThePassword) {
+  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                       kPatientCalls);
+  reading.closeInput();
+  ASSERT_TRUE(answer("Access Request", "Return", reading))
+      << "no access question was shown: " << reading.errorOutput();
+  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
+  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
+}
+
+// libsecret's key exchange now and then fails with KWallet (a public key a byte short); each
+// failure costs the member's write unless the tool tries again on a new session.
+TEST(KWalletSoak, NoWriteOrReadIsLost) {
+  if (!PrivateKeychain::available(Keychain::kwallet)) GTEST_SKIP() << "kwalletd5 is missing";
+  PrivateKeychain keychain(Keychain::kwallet);
+  int failures = 0;
+  for (int round = 0; round < 300; ++round) {
+    const std::string password = "round " + std::to_string(round);
+    const auto added =
+        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), password + "\n");
+    const auto read = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel, "-w"});
+    const auto deleted = runProgram(KEYCHAIN_TOOL, {"delete-internet-password", "-l", kLabel});
+    if (added.exitStatus != 0 || read.out != password + "\n" || deleted.exitStatus != 0) {
+      ++failures;
+      ADD_FAILURE() << "round " << round << ": " << added.err << read.err << deleted.err;
+      if (failures > 5) break;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace keychain_tool
