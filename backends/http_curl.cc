@@ -13,7 +13,10 @@
 #include <utility>
 
 #include "backends/curl_tls_policy.h"
+#include "backends/curl_tls_session.h"
+#include "backends/exchange_account.h"
 #include "backends/same_origin_redirect.h"
+#include "backends/transfer_failure.h"
 #include "support/ascii_case.h"
 
 namespace backends {
@@ -232,16 +235,31 @@ std::optional<CURLcode> performWhileBlocked(CURLM* multi, CURL* curl,
 CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
 
 std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& request) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto elapsed = [started] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 started);
+  };
+  const auto tell = [this](const std::string& line) {
+    if (options_.log) options_.log(line);
+  };
   if (!curlIsReady()) {
+    tell("exchange: libcurl cannot be set up");
     return std::nullopt;
   }
   const MultiHandle multi(curl_multi_init());
   const EasyHandle handle(curl_easy_init());
   if (!multi || !handle) {
+    tell("exchange: libcurl cannot be set up");
     return std::nullopt;
   }
   CURL* const curl = handle.get();
-  const auto deadline = std::chrono::steady_clock::now() + options_.totalTimeout;
+  const auto deadline = started + options_.totalTimeout;
+  bool quit = false;
+  const std::function<bool()> whileBlocked = [this, &quit] {
+    quit = options_.whileBlocked && !options_.whileBlocked();
+    return !quit;
+  };
 
   // The request as sent, then each redirect's request in turn.
   const platform::HttpRequest* current = &request;
@@ -251,15 +269,39 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
         deadline - std::chrono::steady_clock::now());
     std::optional<HeaderList> headers = headerListFor(*current);
     ReplySink sink{options_.maxReplyBytes, {}};
-    if (timeLeft.count() <= 0 || !headers ||
-        !configure(curl, *current, options_, headers->get(), sink, timeLeft)) {
+    char curlMessage[CURL_ERROR_SIZE] = "";
+    TlsWitness tls;
+    if (timeLeft.count() <= 0) {
+      tell(failureLine(redirects, elapsed(), {.result = CURLE_OPERATION_TIMEDOUT}));
+      return std::nullopt;
+    }
+    if (!headers || !configure(curl, *current, options_, headers->get(), sink, timeLeft) ||
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage) != CURLE_OK ||
+        (options_.log && !tls.watch(curl))) {
+      tell(requestLabel(redirects) +
+           " the request cannot be set up (a header holds a line break, or "
+           "libcurl refused an option)");
       return std::nullopt;
     }
     // The status is looked at for a redirect alone: the body of an error reply is a reply like
-    // any other. libcurl's error is dropped unread, since it can quote the request.
-    const std::optional<CURLcode> result =
-        performWhileBlocked(multi.get(), curl, options_.whileBlocked);
+    // any other. libcurl's message tells of the connection, never of the body it sent.
+    const std::optional<CURLcode> result = performWhileBlocked(multi.get(), curl, whileBlocked);
     if (result != CURLE_OK || sink.overflowed || sink.unaskedCoding) {
+      if (quit) {
+        tell(quitLine(elapsed()));
+      } else if (!result) {
+        tell(requestLabel(redirects) + " libcurl's multi interface failed");
+      } else {
+        long verifyResult = 0;
+        curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        tell(failureLine(redirects, elapsed(),
+                         {.result = *result,
+                          .verifyResult = verifyResult,
+                          .curlMessage = curlMessage,
+                          .replyOverCap = sink.overflowed,
+                          .capBytes = options_.maxReplyBytes,
+                          .transferCodingRefused = sink.unaskedCoding}));
+      }
       return std::nullopt;
     }
 
@@ -267,21 +309,80 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK) {
+      tell(requestLabel(redirects) + " libcurl cannot tell the reply's status");
       return std::nullopt;
+    }
+    if (options_.log) {
+      tell(requestLine(current->method, current->url, redirects,
+                       requestFactsOf(curl, std::move(tls.facts), status, sink.body.size())));
     }
     // A redirect that is not followed ends the exchange, its own body the reply.
     std::optional<platform::HttpRequest> next =
         location == nullptr ? std::nullopt : requestAfterRedirect(*current, status, location);
     if (!next) {
+      if (location != nullptr) {
+        tell(requestLabel(redirects) +
+             " its redirect was not followed: it leads to another origin, or its address cannot "
+             "be read; its own body is the reply");
+      }
+      tell(endLine(status, sink.body.size(), redirects, elapsed()));
       return std::move(sink.body);
     }
     if (redirects == kMaxRedirects) {
+      tell("exchange: failed after " + millisecondsText(elapsed()) + ": more than " +
+           std::to_string(kMaxRedirects) + " redirects");
       return std::nullopt;
     }
     redirected = std::move(next);
     current = &*redirected;
     curl_easy_reset(curl);
   }
+}
+
+CurlHttpTransport::ConnectionCheck CurlHttpTransport::checkConnection(const std::string& url) {
+  ConnectionCheck check;
+  const EasyHandle handle(curlIsReady() ? curl_easy_init() : nullptr);
+  if (!handle) {
+    check.failure = "libcurl cannot be set up";
+    return check;
+  }
+  CURL* const curl = handle.get();
+  // The settings of a request, and then only the connection: the transfer ends once the server is
+  // reached and its certificate accepted, before any request is sent.
+  const platform::HttpRequest nothingSent{"GET", url, {}, {}};
+  std::optional<HeaderList> headers = headerListFor(nothingSent);
+  ReplySink sink{options_.maxReplyBytes, {}};
+  char curlMessage[CURL_ERROR_SIZE] = "";
+  TlsWitness tls{.endBeforeTheRequest = true};
+  if (!headers ||
+      !configure(curl, nothingSent, options_, headers->get(), sink,
+                 std::chrono::duration_cast<std::chrono::milliseconds>(options_.totalTimeout)) ||
+      curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage) != CURLE_OK || !tls.watch(curl)) {
+    check.failure = "the connection cannot be set up";
+    return check;
+  }
+  const CURLcode result = curl_easy_perform(curl);
+
+  const auto timeOf = [curl](CURLINFO info) {
+    curl_off_t microseconds = 0;
+    curl_easy_getinfo(curl, info, &microseconds);
+    return std::chrono::microseconds(microseconds);
+  };
+  check.nameResolved = timeOf(CURLINFO_NAMELOOKUP_TIME_T);
+  check.connected = timeOf(CURLINFO_CONNECT_TIME_T);
+  check.tlsDone = timeOf(CURLINFO_APPCONNECT_TIME_T);
+  check.address = requestFactsOf(curl, std::nullopt, 0, 0).address;
+  // Ended by the witness, once the connection was up and trusted: nothing went out.
+  if (result == CURLE_ABORTED_BY_CALLBACK && tls.facts) {
+    check.tls = std::move(tls.facts);
+    check.trusted = true;
+    return check;
+  }
+  long verifyResult = 0;
+  curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+  check.failure = failureDescription(
+      {.result = result, .verifyResult = verifyResult, .curlMessage = curlMessage});
+  return check;
 }
 
 }  // namespace backends

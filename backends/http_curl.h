@@ -10,15 +10,19 @@
 // peer is given up after the time-outs, and any exchange after the total time-out, redirects
 // included; a reply body larger than the cap, or in a transfer coding other than chunked (the
 // request asks for none), counts as a failed transport. The transfer waits on the network in
-// short slices and calls the host's hook between them. Nothing is logged, the session's TLS keys
-// included, whatever the environment says.
+// short slices and calls the host's hook between them. The session's TLS keys are never logged,
+// whatever the environment says; the administrator's log, when given a sink, gets an account of
+// each exchange that never holds the request's body or its header values.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "backends/tls_session_facts.h"
 #include "platform/http_transport.h"
 
 namespace backends {
@@ -39,11 +43,33 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // send, while the exchange waits on the network; when it returns false the exchange is given
     // up at once and counts as a failed transport. Empty: just wait.
     std::function<bool()> whileBlocked{};
+    // The administrator's log: one line for each request sent (the address, TLS version and
+    // cipher, the server's certificate, the HTTP status, the reply's size, the time taken), one
+    // for each redirect followed and one for the end, a failure's cause in plain words beside
+    // libcurl's own message. Empty: nothing is told.
+    std::function<void(std::string_view)> log{};
+  };
+
+  // What a connection to a server showed, without a request sent.
+  struct ConnectionCheck {
+    // Connected, the handshake done and the server's certificate and name accepted.
+    bool trusted = false;
+    // Why not, in plain words beside libcurl's message; empty when trusted.
+    std::string failure;
+    std::string address;  // "127.0.0.1 port 47443", or empty when nothing was reached
+    std::optional<TlsSessionFacts> tls;
+    // From the start to the end of each step; zero for a step not reached.
+    std::chrono::microseconds nameResolved{}, connected{}, tlsDone{};
   };
 
   explicit CurlHttpTransport(Options options);
 
   std::optional<std::string> send(const platform::HttpRequest& request) override;
+
+  // Connects to the server of the https address as send would, with the same trust, TLS floor,
+  // name rule, time-outs and proxies, and ends there: no request is sent, so nothing of a
+  // credential can leave. The log is not told.
+  ConnectionCheck checkConnection(const std::string& url);
 
  private:
   Options options_;

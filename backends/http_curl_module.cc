@@ -1,6 +1,11 @@
-// The entry point of the transport's module: the only symbol it exports.
+// The entry points of the transport's module: the only symbols it exports.
 
 #include "backends/http_curl_module.h"
+
+#include <chrono>
+#include <type_traits>
+
+#include "backends/connection_check_report.h"
 
 extern "C" __attribute__((visibility("default"))) platform::HttpTransport*
 BackendsCreateCurlTransport(const backends::CurlHttpTransport::Options* options) {
@@ -9,5 +14,21 @@ BackendsCreateCurlTransport(const backends::CurlHttpTransport::Options* options)
     return new backends::CurlHttpTransport(*options);
   } catch (...) {
     return nullptr;  // nothing may cross into the caller
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) int BackendsCheckCurlService(
+    const backends::CurlHttpTransport::Options* options, const char* url, std::string* report) {
+  static_assert(
+      std::is_same_v<decltype(&BackendsCheckCurlService), BackendsCheckCurlServiceFunction>);
+  if (options == nullptr || url == nullptr || report == nullptr) return 1;
+  try {
+    backends::CurlHttpTransport transport(*options);
+    const auto check = transport.checkConnection(url);
+    *report = backends::connectionCheckReport(url, check, std::chrono::system_clock::now());
+    return check.trusted ? 0 : 1;
+  } catch (const std::exception& failure) {
+    *report = std::string("The service cannot be checked: ") + failure.what() + "\n";
+    return 1;
   }
 }

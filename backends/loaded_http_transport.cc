@@ -29,6 +29,7 @@ void LoadedHttpTransport::prepare() {
     loadError_ = error != nullptr ? error : "cannot load " + module_.string();
     return;
   }
+  handle_ = handle;
   const auto create = reinterpret_cast<BackendsCreateCurlTransportFunction>(
       ::dlsym(handle, BACKENDS_CURL_TRANSPORT_ENTRY_SYMBOL));
   if (create == nullptr) {
@@ -43,6 +44,22 @@ std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest
   prepare();
   if (transport_ == nullptr) return std::nullopt;
   return transport_->send(request);
+}
+
+int LoadedHttpTransport::checkService(const std::string& url, std::string& report) {
+  prepare();
+  const auto check = handle_ == nullptr ? nullptr
+                                        : reinterpret_cast<BackendsCheckCurlServiceFunction>(
+                                              ::dlsym(handle_, BACKENDS_CURL_CHECK_ENTRY_SYMBOL));
+  if (check == nullptr) {
+    report =
+        "The service cannot be checked: " +
+        (handle_ == nullptr ? loadError_
+                            : module_.string() + " has no " + BACKENDS_CURL_CHECK_ENTRY_SYMBOL) +
+        "\n";
+    return 1;
+  }
+  return check(&options_, url.c_str(), &report);
 }
 
 }  // namespace backends

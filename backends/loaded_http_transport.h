@@ -21,6 +21,11 @@ class LoadedHttpTransport final : public platform::HttpTransport {
   void prepare() override;
   std::optional<std::string> send(const platform::HttpRequest& request) override;
 
+  // Checks the service at `url` through the module (BackendsCheckCurlService), loading it first
+  // if need be: its status (0 answered and trusted, 1 not) and its report in `report`; 1 and why
+  // in `report` when the module cannot be loaded.
+  int checkService(const std::string& url, std::string& report);
+
   // Why the load failed, once it has; empty while it has not.
   const std::string& loadError() const { return loadError_; }
 
@@ -28,6 +33,7 @@ class LoadedHttpTransport final : public platform::HttpTransport {
   std::filesystem::path module_;
   CurlHttpTransport::Options options_;
   bool tried_ = false;
+  void* handle_ = nullptr;
   std::unique_ptr<platform::HttpTransport> transport_;
   std::string loadError_;
 };

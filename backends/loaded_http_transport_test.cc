@@ -44,6 +44,15 @@ class LoadedTransport : public ::testing::Test {
   int blockedTurns_ = 0;
 };
 
+// The check of a service goes through the module too, and sends nothing.
+TEST_F(LoadedTransport, ChecksTheServiceThroughItsModule) {
+  LoadedHttpTransport transport(TRANSPORT_MODULE, options());
+  std::string report;
+  EXPECT_EQ(transport.checkService(server_.url("/drivers/auth"), report), 0) << report;
+  EXPECT_NE(report.find("\nThe endpoint answered and is trusted.\n"), std::string::npos) << report;
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 // One test for the load itself: the module, once loaded, stays for the rest of the process.
 TEST_F(LoadedTransport, LoadsItsModuleOnlyOnFirstUseAndThenSendsWithTheOptionsGiven) {
   LoadedHttpTransport transport(TRANSPORT_MODULE, options());
@@ -89,6 +98,9 @@ TEST_F(LoadedTransport, AModuleThatCannotGiveTheTransportMakesEverySendFail) {
     EXPECT_NE(transport.loadError(), "");
     EXPECT_EQ(transport.send(post(server_.url("/drivers/auth"))), std::nullopt);
     EXPECT_EQ(transport.send(post(server_.url("/drivers/auth"))), std::nullopt);
+    std::string report;
+    EXPECT_EQ(transport.checkService(server_.url("/drivers/auth"), report), 1);
+    EXPECT_EQ(report.rfind("The service cannot be checked: ", 0), 0u) << report;
   }
   EXPECT_TRUE(server_.requests().empty());
   std::filesystem::remove_all(folder);

@@ -8,6 +8,22 @@ function(brelm_settings_error name value why)
   message(FATAL_ERROR "Build setting ${name}=\"${value}\" is not valid: ${why}")
 endfunction()
 
+# A control character (a line feed above all) in a setting would start a new line, or a new
+# field, wherever the value is written out: the package's control file, a source file, a log.
+string(ASCII 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
+       127 _control_chars)
+function(brelm_refuse_control_characters kind name value)
+  if(value MATCHES "[${_control_chars}]")
+    string(REGEX REPLACE "[${_control_chars}]" "?" _shown "${value}")
+    message(FATAL_ERROR "${kind} setting ${name}=\"${_shown}\" is not valid: it holds a control "
+                        "character (a line feed, a tab...)")
+  endif()
+endfunction()
+foreach(_name IN ITEMS authEndpointUrl helpPageUrl printServerAddress tokenMultiplier
+                       keychainToolPath authCaFile testEndpointPort)
+  brelm_refuse_control_characters(Build ${_name} "${${_name}}")
+endforeach()
+
 # Characters allowed in a URL (RFC 3986), which also keeps the value safe inside a C++ literal.
 set(_url_chars "A-Za-z0-9._~:/?#@!$&'()*+,;=%-")
 set(_host "([A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])")

@@ -9,6 +9,7 @@ set(not_pem "${CMAKE_CURRENT_BINARY_DIR}/check-settings-key.pem")
 file(WRITE "${not_pem}" "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49\n-----END PRIVATE KEY-----\n")
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 include("${CMAKE_CURRENT_LIST_DIR}/SettingsCase.cmake")
+string(ASCII 127 delete)
 
 set(good
   "authEndpointUrl=https://brelm.example.org/drivers/auth"
@@ -59,6 +60,15 @@ set(cases
   "authCaFile=/nonexistent/trusted.pem|fail|no such file"
   "authCaFile=${CMAKE_CURRENT_BINARY_DIR}|fail|a folder"
   "authCaFile=${not_pem}|fail|no PEM certificate"
+  # A control character is refused in every setting, whatever else the setting allows.
+  # (CMake's -D drops blanks and line feeds at the end of a value: scripts/package refuses those.)
+  "authEndpointUrl=https://brelm.example.org/drivers/auth\nX: y|fail|control character"
+  "helpPageUrl=https://printers.example.org/\nConflicts: x|fail|control character"
+  "printServerAddress=192.0.2.10\r.1|fail|control character"
+  "tokenMultiplier=79\n19|fail|control character"
+  "keychainToolPath=/usr/bin/keychain\ttool|fail|control character"
+  "authCaFile=${pem}\nx|fail|control character"
+  "testEndpointPort=247${delete}11|fail|control character"
   "testEndpointPort=24711|pass"
   "testEndpointPort=0|fail"
   "testEndpointPort=65536|fail"

@@ -2,7 +2,8 @@
 # given, none may be left at its placeholder, and each must be valid for CheckBuildSettings.cmake.
 # A refusal names the setting. Run by scripts/package:
 #   cmake -DauthEndpointUrl=... -DhelpPageUrl=... -DprintServerAddress=... -DtokenMultiplier=...
-#         -DkeychainToolPath=/usr/bin/keychain-tool -P cmake/CheckPackageSettings.cmake
+#         -DkeychainToolPath=/usr/bin/keychain-tool [-DauthCaFile=...] [-Dmaintainer=...]
+#         -P cmake/CheckPackageSettings.cmake
 
 include("${CMAKE_CURRENT_LIST_DIR}/BuildSettingPlaceholders.cmake")
 
@@ -23,3 +24,6 @@ foreach(name IN ITEMS authEndpointUrl helpPageUrl printServerAddress tokenMultip
 endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettings.cmake")
+
+# The Maintainer field goes into the package's control file as it stands.
+brelm_refuse_control_characters(Package maintainer "${maintainer}")

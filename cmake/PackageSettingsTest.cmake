@@ -10,6 +10,11 @@ set(good
   "--print-server=198.51.100.7"
   "--token-multiplier=104729")
 
+# A certificate file whose name holds a line feed: readable, and still refused.
+set(ca_with_line_feed "${CMAKE_CURRENT_BINARY_DIR}/package-settings-ca\nPre-Depends: x.pem")
+file(WRITE "${ca_with_line_feed}"
+     "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n")
+
 # Each case: the option and its value ("" leaves the option out), the setting the refusal must
 # name, or "pass".
 set(cases
@@ -30,6 +35,17 @@ set(cases
   "--token-multiplier=9223372036854775808|tokenMultiplier"
   "--ca-file=/nonexistent/ca.pem|authCaFile"
   "--endpoint=https://[::1]:8443/drivers/auth|pass"
+  "--maintainer=Jane Doe <jane@example.org>|pass"
+  # A control character would add fields to the package's control file.
+  "--maintainer=Jane Doe <jane@example.org>\nConflicts: gnome-keyring|maintainer"
+  "--maintainer=Jane\nPre-Depends: x <jane@example.org>|maintainer"
+  "--maintainer=Jane\tDoe <jane@example.org>|maintainer"
+  "--maintainer=Jane Doe <jane@example.org>\r|maintainer"
+  "--endpoint=https://brelm.members.example.com/drivers/auth\n|authEndpointUrl"
+  "--help-page=https://printers.members.example.com/help\nConflicts: x|helpPageUrl"
+  "--print-server=198.51.100.7\n|printServerAddress"
+  "--token-multiplier=104729\r|tokenMultiplier"
+  "--ca-file=${ca_with_line_feed}|authCaFile"
   "--token-multiplier=-9223372036854775808|pass")
 
 set(failures 0)

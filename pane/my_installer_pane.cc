@@ -51,6 +51,23 @@ credentials::KeychainRunOptions keychainRunOptions(host::PaneHost& host) {
   return options;
 }
 
+// The verdict's kind for the administrator's log; the status line says no more than its code.
+const char* verdictLine(verification::VerifyOutcome outcome) {
+  switch (outcome) {
+    case verification::VerifyOutcome::granted:
+      return "verdict: granted";
+    case verification::VerifyOutcome::refusedByService:
+      return "verdict: refused by the service";
+    case verification::VerifyOutcome::replyNotJson:
+      return "verdict: Code 1 (no reply, or a reply that is not JSON)";
+    case verification::VerifyOutcome::accessMissing:
+      return "verdict: Code 2 (a JSON object with neither \"access\" nor \"message\")";
+    case verification::VerifyOutcome::replyNotObject:
+      return "verdict: Code 3 (JSON whose top level is not an object)";
+  }
+  return "verdict: unknown";
+}
+
 }  // namespace
 
 MyInstallerPane::MyInstallerPane(host::PaneHost& host, PaneServices services)
@@ -77,6 +94,7 @@ void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) {
 bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
   setStatus(kLoading);
   const auto verdict = verifyLogin(loginText(), passwordText());
+  paneHost().log(verdictLine(verdict.outcome));
   if (verdict.outcome != verification::VerifyOutcome::granted) {
     setStatus(verdict.statusText);
     return false;
@@ -145,7 +163,11 @@ void MyInstallerPane::controlTextDidChange(const host::Notification&) {
 }
 
 void MyInstallerPane::openFaq() {
-  paneHost().workspace().openURL(std::string(build_settings::helpPageUrl));
+  const std::string url(build_settings::helpPageUrl);
+  paneHost().log("help page: opening " + url);
+  const bool opened = paneHost().workspace().openURL(url);
+  paneHost().log(opened ? "help page: handed to the browser"
+                        : "help page: not opened: nothing on this computer could open it");
 }
 
 void MyInstallerPane::infos(host::Control&) {

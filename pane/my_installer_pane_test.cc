@@ -152,6 +152,30 @@ TEST_F(PaneTest, EveryVerdictButGrantedKeepsTheUserOnThePaneWithItsText) {
   }
 }
 
+// The administrator learns the verdict's kind, which the status line tells only by its code; the
+// entries themselves never reach the log.
+TEST_F(PaneTest, TellsTheLogEachVerdictsKindAndNeverTheEntries) {
+  struct Case {
+    std::optional<std::string> reply;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"access":false})", "verdict: granted"},
+      {R"({"message":"Invalid login or password"})", "verdict: refused by the service"},
+      {R"({})", R"(verdict: Code 2 (a JSON object with neither "access" nor "message"))"},
+      {R"([{"access":true}])", "verdict: Code 3 (JSON whose top level is not an object)"},
+      {"<html>", "verdict: Code 1 (no reply, or a reply that is not JSON)"},
+      {std::nullopt, "verdict: Code 1 (no reply, or a reply that is not JSON)"},
+  };
+  fill("jean dupont", "mot de passe \xC3\xA9");
+  for (const auto& c : cases) {
+    host_.logged.clear();
+    transport_.setReply(c.reply);
+    pane_.shouldExitPane(host::InstallerDirectionForward);
+    EXPECT_THAT(host_.logged, ElementsAre(c.line)) << c.reply.value_or("(failed)");
+  }
+}
+
 TEST_F(PaneTest, EachAttemptIsAWholeNewCheckEvenWithEmptyEntries) {
   transport_.setReply(R"({"message":"no"})");
   EXPECT_FALSE(pane_.shouldExitPane(host::InstallerDirectionForward));
@@ -208,6 +232,21 @@ TEST_F(PaneTest, ReenteringWithAnEmailLoginEnablesContinueUntilTheNextChange) {
   EXPECT_FALSE(host_.continueEnabled());
 }
 
+// Entering: the help label takes clicks first, then the removal starts, and Continue is set last
+// (from the entries), on each entering; the second removal waits for the first.
+TEST_F(PaneTest, EnteringGivesTheLabelItsRecognizerThenStartsTheRemovalThenSetsContinue) {
+  host_.events = &launcher_.events;
+  launcher_.beforeStart = [this] {
+    launcher_.events.push_back("recognizers " + std::to_string(help_.gestureRecognizerCount()));
+  };
+  fill("alice", "pw");
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  fill("alice", "");
+  pane_.didEnterPane(host::InstallerDirectionBackward);
+  EXPECT_THAT(launcher_.events, ElementsAre("recognizers 1", "start 1", "continue on", "wait 1",
+                                            "recognizers 2", "start 2", "continue off"));
+}
+
 TEST_F(PaneTest, HelpLabelOpensThePageOnceAClickHoweverOftenThePaneWasEntered) {
   help_.click();
   EXPECT_TRUE(host_.opened.empty()) << "no handler before the first entering";
@@ -217,6 +256,17 @@ TEST_F(PaneTest, HelpLabelOpensThePageOnceAClickHoweverOftenThePaneWasEntered) {
   EXPECT_THAT(host_.opened, ElementsAre(std::string(build_settings::helpPageUrl)));
   help_.click();
   EXPECT_EQ(host_.opened.size(), 2u);
+}
+
+TEST_F(PaneTest, TellsTheLogTheHelpPagesOpeningAndItsResult) {
+  pane_.didEnterPane(host::InstallerDirectionForward);
+  const std::string opening = "help page: opening " + std::string(build_settings::helpPageUrl);
+  help_.click();
+  host_.openSucceeds = false;
+  help_.click();
+  EXPECT_THAT(host_.logged,
+              ElementsAre(opening, "help page: handed to the browser", opening,
+                          "help page: not opened: nothing on this computer could open it"));
 }
 
 TEST_F(PaneTest, InfoButtonShowsTheNoticeAndLeavesEverythingAsItWas) {
@@ -332,8 +382,8 @@ TEST_F(PaneTest, TheHostIsToldTheWriteStartedAndHowItEnded) {
     EXPECT_EQ(host.writes[1].state, c.state);
     EXPECT_EQ(host.writes[1].serverAddress, build_settings::printServerAddress);
     // One line for each run, neither with the password.
-    ASSERT_EQ(host.logLines.size(), 2u);
-    for (const auto& line : host.logLines) EXPECT_THAT(line, Not(HasSubstr("wonderland")));
+    ASSERT_EQ(host.logged.size(), 2u);
+    for (const auto& line : host.logged) EXPECT_THAT(line, Not(HasSubstr("wonderland")));
   }
 }
 

@@ -1,9 +1,13 @@
-// The bundle's entry point: creates the pane on the platform's real services.
+// The bundle's entry points: creates the pane on the platform's real services, and checks the
+// service it speaks to.
 
 #include <dlfcn.h>
 
 #include <deque>
 #include <filesystem>
+#include <iostream>
+#include <string>
+#include <type_traits>
 
 #include "backends/clock_system.h"
 #include "backends/http_curl_module.h"
@@ -26,14 +30,20 @@ std::filesystem::path transportModule() {
   return std::filesystem::path(info.dli_fname).parent_path() / BACKENDS_CURL_TRANSPORT_MODULE;
 }
 
+// The exchange's rules, the same for the pane's exchange and for the check of its service.
+backends::CurlHttpTransport::Options transportOptions() {
+  return {.caPem = std::string(build_settings::authCaPem)};
+}
+
 // One transport for each pane created, kept for the life of the process: the pane refers to its
-// services, and the host deletes the pane alone. Each waits through its own host's hook.
+// services, and the host deletes the pane alone. Each waits through its own host's hook and tells
+// its own host's log.
 backends::LoadedHttpTransport& transportFor(host::PaneHost& host) {
   static std::deque<backends::LoadedHttpTransport> transports;
-  return transports.emplace_back(transportModule(),
-                                 backends::CurlHttpTransport::Options{
-                                     .caPem = std::string(build_settings::authCaPem),
-                                     .whileBlocked = [&host] { return host.whileBlocked(); }});
+  auto options = transportOptions();
+  options.whileBlocked = [&host] { return host.whileBlocked(); };
+  options.log = [&host](std::string_view line) { host.log(line); };
+  return transports.emplace_back(transportModule(), std::move(options));
 }
 
 }  // namespace
@@ -47,5 +57,20 @@ extern "C" __attribute__((visibility("default"))) host::InstallerPane* Installer
     return new pane::MyInstallerPane(*host, {transportFor(*host), clock, launcher});
   } catch (...) {
     return nullptr;  // nothing may cross into the host
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) int InstallerPluginCheckService() {
+  static_assert(
+      std::is_same_v<decltype(&InstallerPluginCheckService), InstallerPluginCheckServiceFunction>);
+  try {
+    backends::LoadedHttpTransport transport(transportModule(), transportOptions());
+    std::string report;
+    const int status = transport.checkService(std::string(build_settings::authEndpointUrl), report);
+    std::cout << report << std::flush;
+    return status;
+  } catch (const std::exception& failure) {
+    std::cerr << "installer-host: the service check failed: " << failure.what() << '\n';
+    return 1;
   }
 }

@@ -17,6 +17,8 @@ class DevService {
  public:
   // On `port`, by default the tests' endpoint's; 0 takes any free port.
   explicit DevService(int port = endpointPort());
+  // With a certificate and key of the test's own (PEM files) in place of the build's.
+  DevService(int port, const std::string& certificateFile, const std::string& keyFile);
   ~DevService();
   DevService(const DevService&) = delete;
   DevService& operator=(const DevService&) = delete;

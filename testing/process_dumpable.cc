@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace testing_support {
@@ -35,6 +36,46 @@ std::vector<std::string> asUnprivilegedUser(std::vector<std::string> argv) {
   argv.insert(argv.begin(), {"/usr/bin/setpriv", std::string("--reuid=") + kNobody,
                              std::string("--regid=") + kNobody, "--clear-groups", "--"});
   return argv;
+}
+
+ReadableCopies::ReadableCopies() {
+  if (::geteuid() != 0) return;
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "readable-copies-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+  folder_ = pattern;
+  std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+}
+
+ReadableCopies::~ReadableCopies() {
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string ReadableCopies::of(const std::filesystem::path& original) {
+  namespace fs = std::filesystem;
+  if (folder_.empty()) return original.string();
+  const auto home = folder_ / std::to_string(++copies_);
+  fs::create_directory(home);
+  fs::permissions(home, fs::perms(0755));
+  const auto copy = home / original.filename();
+  fs::copy(original, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  // Everyone may read each file and enter each folder; what could be run still can be.
+  const auto open = [](const fs::path& path) {
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return;
+    auto add = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    if (fs::is_directory(status) ||
+        (status.permissions() & fs::perms::owner_exec) != fs::perms::none) {
+      add |= fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    }
+    fs::permissions(path, add, fs::perm_options::add);
+  };
+  open(copy);
+  if (fs::is_directory(copy)) {
+    for (const auto& entry : fs::recursive_directory_iterator(copy)) open(entry.path());
+  }
+  return copy.string();
 }
 
 bool startsRunning(pid_t pid, const std::string& program, std::chrono::milliseconds wait) {

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,27 @@ namespace testing_support {
 
 // `argv` as it is, or, when the test runs as root, prefixed so that it runs as the user nobody.
 std::vector<std::string> asUnprivilegedUser(std::vector<std::string> argv);
+
+// The files a program run by asUnprivilegedUser needs, where that user can read them. The build
+// tree may sit in a folder that only root may enter (a clone in a mktemp -d folder, root's home
+// folder, a home folder of mode 0750): when the test runs as root, each file or folder asked for
+// is copied into a fresh folder that every user may read and enter, removed with this object.
+// Otherwise nothing is copied. Throws std::runtime_error when a copy cannot be made.
+class ReadableCopies {
+ public:
+  ReadableCopies();
+  ~ReadableCopies();
+  ReadableCopies(const ReadableCopies&) = delete;
+  ReadableCopies& operator=(const ReadableCopies&) = delete;
+
+  // The path to run or read `original` (a file or a folder, copied whole) by: the original, or
+  // its copy, which keeps the original's name in a folder of its own.
+  std::string of(const std::filesystem::path& original);
+
+ private:
+  std::filesystem::path folder_;  // empty when nothing is copied
+  int copies_ = 0;
+};
 
 // True once the process runs `program` (a path), by the name the kernel gives it, within `wait`.
 // Wait for it before looking at whether the process is dumpable: setpriv, which

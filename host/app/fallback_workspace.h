@@ -15,9 +15,9 @@ namespace host {
 
 class FallbackWorkspace final : public Workspace {
  public:
-  static constexpr const char* kMessageText = "The page could not be opened";
-  static constexpr const char* kInformativeText =
-      "Nothing on this computer could open it. You can open this address in a browser elsewhere:";
+  // The notice's texts, in the user's language (host::translated).
+  static const char* messageText();
+  static const char* informativeText();
 
   // Both are used for the life of this object.
   FallbackWorkspace(Workspace& platform, AlertPresenter& alertPresenter);

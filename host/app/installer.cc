@@ -1,6 +1,7 @@
 #include "host/app/installer.h"
 
 #include "host/app/summary_text.h"
+#include "host/app/translation.h"
 
 namespace host {
 
@@ -28,6 +29,15 @@ std::size_t stepIndex(InstallerStep step) {
   return 0;
 }
 
+const char* Installer::installerTitle() { return host::translated("BRELM Printers Installer"); }
+const char* Installer::introductionTitle() { return host::translated("Introduction"); }
+const char* Installer::summaryTitle() { return host::translated("Summary"); }
+const char* Installer::introductionText() {
+  return host::translated(
+      "Welcome. This installer sets up printing for the organisation's members on this "
+      "computer. Press Continue to go on.");
+}
+
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}
 
@@ -44,11 +54,11 @@ void Installer::attachPane(LoadedPlugin plugin) {
 std::string Installer::stepTitle() const {
   switch (step_) {
     case InstallerStep::introduction:
-      return kIntroductionTitle;
+      return introductionTitle();
     case InstallerStep::pane:
       return paneTitle();
     case InstallerStep::summary:
-      return kSummaryTitle;
+      return summaryTitle();
   }
   return {};
 }
@@ -116,10 +126,14 @@ void Installer::credentialWriteChanged(const CredentialWrite& write) {
 
 void Installer::enterPane(InstallerSectionDirection direction) {
   step_ = InstallerStep::pane;
+  log(direction == InstallerDirectionForward ? "step: the pane, from the introduction"
+                                             : "step: the pane, back from the summary");
   plugin_->pane->didEnterPane(direction);
 }
 
 void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to) {
+  log(direction == InstallerDirectionForward ? "step: Continue on the pane, its exit check runs"
+                                             : "step: Go Back on the pane, its exit check runs");
   // Held until the answer, however the check ends.
   struct Hold {
     Installer& installer;
@@ -137,7 +151,12 @@ void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to)
     const Hold hold(*this);
     leave = plugin_->pane->shouldExitPane(direction);
   }
-  if (leave) step_ = to;
+  if (leave) {
+    step_ = to;
+    log(std::string("step: the ") + stepName(to));
+  } else {
+    log("step: the pane stays: its exit check answered no");
+  }
 }
 
 }  // namespace host

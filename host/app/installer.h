@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <string_view>
 
 #include "host/app/plugin_loader.h"
 
@@ -23,13 +24,12 @@ std::size_t stepIndex(InstallerStep step);
 
 class Installer final : public PaneHost {
  public:
-  static constexpr const char* kInstallerTitle = "BRELM Printers Installer";
-  static constexpr const char* kIntroductionTitle = "Introduction";
-  static constexpr const char* kSummaryTitle = "Summary";
+  // In the user's language (host::translated).
+  static const char* installerTitle();
+  static const char* introductionTitle();
+  static const char* summaryTitle();
   // What the introduction says, the same in both windows (the summary: summary_text.h).
-  static constexpr const char* kIntroductionText =
-      "Welcome. This installer sets up printing for the organisation's members on this "
-      "computer. Press Continue to go on.";
+  static const char* introductionText();
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 
@@ -86,6 +86,12 @@ class Installer final : public PaneHost {
   bool whileBlocked() override { return whileBlocked_ ? whileBlocked_() : true; }
   void credentialWriteChanged(const CredentialWrite& write) override;
 
+  // Where the lines of the administrator's log go (see PaneHost::log); by default nowhere.
+  void setLog(std::function<void(std::string_view)> sink) { log_ = std::move(sink); }
+  void log(std::string_view line) override {
+    if (log_) log_(line);
+  }
+
   // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
   void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
   bool preparesWhenIdle() const override { return preparesWhenIdle_; }
@@ -97,6 +103,7 @@ class Installer final : public PaneHost {
   Workspace& workspace_;
   AlertPresenter& alertPresenter_;
   std::function<bool()> whileBlocked_;
+  std::function<void(std::string_view)> log_;
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;

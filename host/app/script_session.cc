@@ -5,6 +5,7 @@
 #include <ostream>
 #include <thread>
 
+#include "host/app/translation.h"
 #include "support/utf8.h"
 
 namespace host {
@@ -42,21 +43,22 @@ const char* kEntryFieldIds[] = {"login", "password"};
 TextField* entryField(Installer& installer, const json& event, std::optional<std::string>& error) {
   const auto* name = stringMember(event, "field");
   if (name == nullptr || (*name != kEntryFieldIds[0] && *name != kEntryFieldIds[1])) {
-    error = "\"field\" must be \"login\" or \"password\"";
+    error = host::translated("\"field\" must be \"login\" or \"password\"");
     return nullptr;
   }
   if (installer.step() != InstallerStep::pane) {
-    error = "the entry fields are not shown on this step";
+    error = host::translated("the entry fields are not shown on this step");
     return nullptr;
   }
   auto* field = installer.paneView().find<TextField>(*name);
-  if (field == nullptr) error = "the pane's view has no field \"" + *name + "\"";
+  if (field == nullptr)
+    error = filledIn(host::translated("the pane's view has no field \"{1}\""), {*name});
   return field;
 }
 
 // An entry takes no NUL from the user (see TextField); the event says so instead of failing
 // silently half way.
-constexpr const char* kTextHoldsNul = "\"text\" must not hold a NUL character";
+const char* textHoldsNul() { return host::translated("\"text\" must not hold a NUL character"); }
 
 bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
@@ -64,8 +66,8 @@ bool holdsNul(const std::string& text) { return text.find('\0') != std::string::
 // text's length: the pieces are views into the event, which no edit touches.
 std::optional<std::string> type(TextField& field, const json& event) {
   const auto* text = stringMember(event, "text");
-  if (text == nullptr) return "\"text\" must be a string";
-  if (holdsNul(*text)) return kTextHoldsNul;
+  if (text == nullptr) return host::translated("\"text\" must be a string");
+  if (holdsNul(*text)) return textHoldsNul();
   for (const auto piece : support::codePoints(*text)) field.userInsertText(piece);
   return std::nullopt;
 }
@@ -73,10 +75,10 @@ std::optional<std::string> type(TextField& field, const json& event) {
 std::optional<std::string> erase(TextField& field, const json& event) {
   const auto count = event.find("count");
   if (count == event.end() || !count->is_number_unsigned()) {
-    return "\"count\" must be a whole number, 0 or more";
+    return host::translated("\"count\" must be a whole number, 0 or more");
   }
   if (count->get<std::uint64_t>() > support::codePointCount(field.stringValue())) {
-    return "the field holds fewer characters";
+    return host::translated("the field holds fewer characters");
   }
   for (auto n = count->get<std::uint64_t>(); n > 0; --n) field.userDeleteBackward();
   return std::nullopt;
@@ -84,26 +86,32 @@ std::optional<std::string> erase(TextField& field, const json& event) {
 
 std::optional<std::string> paste(TextField& field, const json& event) {
   const auto* text = stringMember(event, "text");
-  if (text == nullptr) return "\"text\" must be a string";
-  if (holdsNul(*text)) return kTextHoldsNul;
+  if (text == nullptr) return host::translated("\"text\" must be a string");
+  if (holdsNul(*text)) return textHoldsNul();
   field.userReplaceText(*text);
   return std::nullopt;
 }
 
 std::optional<std::string> click(Installer& installer, const json& event) {
   const auto* control = stringMember(event, "control");
-  if (control == nullptr || *control != "needHelp") return "\"control\" must be \"needHelp\"";
-  if (installer.step() != InstallerStep::pane) return "the help label is not shown on this step";
+  if (control == nullptr || *control != "needHelp") {
+    return host::translated("\"control\" must be \"needHelp\"");
+  }
+  if (installer.step() != InstallerStep::pane) {
+    return host::translated("the help label is not shown on this step");
+  }
   auto* label = installer.paneView().find(*control);
-  if (label == nullptr) return "the pane's view has no control \"needHelp\"";
+  if (label == nullptr) return host::translated("the pane's view has no control \"needHelp\"");
   label->click();
   return std::nullopt;
 }
 
 std::optional<std::string> info(Installer& installer) {
-  if (installer.step() != InstallerStep::pane) return "the info button is not shown on this step";
+  if (installer.step() != InstallerStep::pane) {
+    return host::translated("the info button is not shown on this step");
+  }
   auto* button = installer.paneView().find<Button>("info");
-  if (button == nullptr) return "the pane's view has no info button";
+  if (button == nullptr) return host::translated("the pane's view has no info button");
   button->performClick();
   return std::nullopt;
 }
@@ -163,12 +171,14 @@ bool ScriptSession::readLine(std::string& line, const char*& refusal) {
       inputEnded_ = true;
       return false;
     case LineReader::Status::tooLong:
-      refusal = "the line is longer than 1 MiB";
+      refusal = host::translated("the line is longer than 1 MiB");
       break;
     case LineReader::Status::line:
       // The JSON reader would take a NUL for the end of the input and what comes before it for
       // the whole line.
-      if (line.find('\0') != std::string::npos) refusal = "the line holds a NUL byte";
+      if (line.find('\0') != std::string::npos) {
+        refusal = host::translated("the line holds a NUL byte");
+      }
       break;
   }
   return true;
@@ -191,18 +201,18 @@ bool ScriptSession::handleLine(const std::string& line, const char* refusal) {
 
 std::optional<std::string> ScriptSession::handleEvent(const std::string& line, bool& quit) {
   const auto event = parseEvent(line);
-  if (!event.is_object()) return "not a JSON object";
+  if (!event.is_object()) return host::translated("not a JSON object");
   const auto* action = stringMember(event, "do");
-  if (action == nullptr) return "\"do\" must name the event";
-  if (notice_) return "a notice is open: only \"ok\" is accepted";
+  if (action == nullptr) return host::translated("\"do\" must name the event");
+  if (notice_) return host::translated("a notice is open: only \"ok\" is accepted");
   Installer& installer = *installer_;
   if (installer.exitCheckRunning()) {
     return "the pane's exit check is running: nothing reaches the pane";
   }
   if (*action == "continue") {
-    if (!installer.pressContinue()) return "Continue is disabled";
+    if (!installer.pressContinue()) return host::translated("Continue is disabled");
   } else if (*action == "back") {
-    if (!installer.pressBack()) return "Go Back is disabled";
+    if (!installer.pressBack()) return host::translated("Go Back is disabled");
   } else if (*action == "type" || *action == "erase" || *action == "paste") {
     std::optional<std::string> error;
     auto* field = entryField(installer, event, error);
@@ -217,11 +227,11 @@ std::optional<std::string> ScriptSession::handleEvent(const std::string& line, b
   } else if (*action == "wait") {
     return waitForWrite(installer);
   } else if (*action == "ok") {
-    return "no notice is open";
+    return host::translated("no notice is open");
   } else if (*action == "quit") {
     quit = true;
   } else {
-    return "unknown event \"" + *action + "\"";
+    return filledIn(host::translated("unknown event \"{1}\""), {*action});
   }
   return std::nullopt;
 }
@@ -244,7 +254,8 @@ std::size_t ScriptSession::runModal(const Alert& alert) {
     const auto event = parseEvent(line);
     const auto* action = event.is_object() ? stringMember(event, "do") : nullptr;
     if (action != nullptr && *action == "ok") break;
-    answer(event.is_object() ? "a notice is open: only \"ok\" is accepted" : "not a JSON object");
+    answer(event.is_object() ? host::translated("a notice is open: only \"ok\" is accepted")
+                             : host::translated("not a JSON object"));
   }
   notice_.reset();
   return 0;

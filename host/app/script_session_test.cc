@@ -227,9 +227,10 @@ TEST_F(ScriptSessionTest, ALongTypeThenEraseCompletes) {
   EXPECT_EQ(changeCount_, 200000u);
 }
 
-// A refused line is answered with why, changes nothing, and the next line is read as usual.
+// A refused line is answered with why, changes nothing, and the next line is read as usual. The
+// bound is written out here, not taken from the session: 1 MiB is what the users are told.
 TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesAndReadsOnFromTheNextLine) {
-  constexpr auto kMax = ScriptSession::kMaxLineBytes;
+  constexpr std::size_t kMiB = 1'048'576;
   const auto pasteOfLength = [](std::size_t length) {
     const std::string head = R"({"do":"paste","field":"login","text":")";
     const std::string tail = R"("})";
@@ -247,10 +248,12 @@ TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesAndReadsOnFromTheNextLine) 
   const std::string tooLong = "the line is longer than 1 MiB";
   const std::string nul = "the line holds a NUL byte";
   const Case cases[] = {
-      {"exactly 1 MiB", pasteOfLength(kMax), nullptr, textOf(pasteOfLength(kMax))},
-      {"exactly 1 MiB with a CR", pasteOfLength(kMax) + "\r", nullptr, textOf(pasteOfLength(kMax))},
-      {"1 MiB and a byte", pasteOfLength(kMax + 1), tooLong, ""},
-      {"3 MiB of garbage", std::string(3 * kMax, 'x'), tooLong, ""},
+      {"1,048,576 bytes", pasteOfLength(1'048'576), nullptr, textOf(pasteOfLength(1'048'576))},
+      {"1,048,576 bytes and a CR", pasteOfLength(1'048'576) + "\r", nullptr,
+       textOf(pasteOfLength(1'048'576))},
+      {"1,048,577 bytes", pasteOfLength(1'048'577), tooLong, ""},
+      {"2 MiB", pasteOfLength(2 * kMiB), tooLong, ""},
+      {"3 MiB of garbage", std::string(3 * kMiB, 'x'), tooLong, ""},
       {"a NUL and garbage after a valid event", "{\"do\":\"back\"}\0garbage"s, nul, ""},
       {"a raw NUL in a text",
        "{\"do\":\"type\",\"field\":\"login\",\"text\":\"ali\0ce is longer\"}"s, nul, ""},
@@ -270,9 +273,8 @@ TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesAndReadsOnFromTheNextLine) 
 }
 
 TEST_F(ScriptSessionTest, RefusesLongLinesAndNulBytesWhileANoticeIsOpen) {
-  const auto answers =
-      run("{\"do\":\"continue\"}\n{\"do\":\"info\"}\n" + "{\"do\":\"ok\"}\0"s + "\n" +
-          std::string(ScriptSession::kMaxLineBytes + 1, ' ') + "\n{\"do\":\"ok\"}\n");
+  const auto answers = run("{\"do\":\"continue\"}\n{\"do\":\"info\"}\n" + "{\"do\":\"ok\"}\0"s +
+                           "\n" + std::string(1'048'577, ' ') + "\n{\"do\":\"ok\"}\n");
   ASSERT_EQ(answers.size(), 5u);
   EXPECT_EQ(answers[2]["error"], "the line holds a NUL byte");
   EXPECT_FALSE(answers[2]["notice"].is_null());

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::string_view kDevelopmentLocalization = "en";
 constexpr std::string_view kDefaultTable = "Localizable";
+// Nobody prefers more languages than this; a longer LANGUAGE would only cost time on every
+// lookup (each name is a table to try).
+constexpr std::size_t kMaxLanguageNames = 32;
 
 std::optional<std::string> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -68,7 +71,8 @@ bool isPlainFileName(const std::string& name) {
 std::vector<std::string> localizationOrder(const LocaleSettings& locale,
                                            std::string_view developmentLocalization) {
   std::vector<std::string> order;
-  for (auto rest = locale.language; !rest.empty();) {
+  std::size_t names = 0;
+  for (auto rest = locale.language; !rest.empty() && names < kMaxLanguageNames; ++names) {
     const auto colon = rest.find(':');
     addLocaleName(rest.substr(0, colon), order);
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);

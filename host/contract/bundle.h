@@ -23,7 +23,8 @@ struct LocaleSettings {
   std::string_view lang = {};
 };
 
-// The localizations a string is looked up in, most preferred first: each entry of LANGUAGE, then
+// The localizations a string is looked up in, most preferred first: each of the first 32 entries
+// of LANGUAGE (empty ones counted; the rest of a longer list is not read), then
 // the messages locale (the first of LC_ALL, LC_MESSAGES and LANG that is set), each as
 // language_REGION and then language alone, and last the development localization. Codesets and
 // modifiers are dropped; "C", "POSIX" and malformed names are left out; no name comes twice.

@@ -46,6 +46,45 @@ TEST(LocalizationOrder, PrefersTheUsersLanguagesThenTheDevelopmentOne) {
   }
 }
 
+// Two-letter names "aa", "ab", ... : `count` distinct languages no table has.
+std::string unknownLanguages(int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    list += std::string(list.empty() ? "" : ":") + char('a' + i / 26) + char('a' + i % 26);
+  }
+  return list;
+}
+
+TEST(LocalizationOrder, ReadsTheFirst32NamesOfLanguageOnly) {
+  struct Case {
+    std::string language;
+    std::vector<std::string> tail;  // what follows the unknown names
+  };
+  const Case cases[] = {
+      // 31 names, then fr as the 32nd: taken.
+      {unknownLanguages(31) + ":fr", {"bd", "be", "fr", "de_DE", "de", "en"}},
+      // fr as the 33rd name: not read, nor anything after it.
+      {unknownLanguages(32) + ":fr:nl", {"be", "bf", "de_DE", "de", "en"}},
+      // Empty names count as names.
+      {std::string(32, ':') + "fr", {"de_DE", "de", "en"}},
+      {std::string(31, ':') + "fr", {"fr", "de_DE", "de", "en"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language.substr(c.language.size() - 8));
+    const auto order = localizationOrder({.language = c.language, .lang = "de_DE"}, "en");
+    ASSERT_GE(order.size(), c.tail.size());
+    EXPECT_EQ(std::vector<std::string>(order.end() - std::ptrdiff_t(c.tail.size()), order.end()),
+              c.tail);
+  }
+  // A list of 128 KiB: 32 names and the rest unread.
+  std::string huge = unknownLanguages(32);
+  while (huge.size() < 128 * 1024) huge += ":fr_FR:de";
+  const auto order = localizationOrder({.language = huge}, "en");
+  EXPECT_EQ(order.size(), 33u);
+  EXPECT_EQ(order.back(), "en");
+  EXPECT_EQ(order[31], "bf");
+}
+
 // A bundle of strings tables only, looked up under a locale the test sets.
 class LocalizedStrings : public testing::Test {
  protected:
@@ -114,6 +153,14 @@ TEST_F(LocalizedStrings, TakesTheFirstLocalizationHoldingTheKey) {
     unsetenv("LANGUAGE");
     unsetenv("LANG");
   }
+}
+
+TEST_F(LocalizedStrings, ConsultsNoLanguageAfterThe32nd) {
+  const auto fr = "Compte BRELM \xE2\x80\x94 acc\xC3\xA8s";
+  EXPECT_EQ(lookUp((unknownLanguages(31) + ":fr").c_str(), nullptr, "PaneTitle"), fr);
+  EXPECT_EQ(lookUp((unknownLanguages(32) + ":fr").c_str(), nullptr, "PaneTitle"), "BRELM Account");
+  // The messages locale still comes after the 32 names.
+  EXPECT_EQ(lookUp((unknownLanguages(32) + ":de_CH").c_str(), "fr_FR", "PaneTitle"), fr);
 }
 
 TEST_F(LocalizedStrings, WithoutTheDevelopmentTableGivesTheValueOrTheKey) {

@@ -1,4 +1,4 @@
-// The one symbol a pane bundle's shared library exports for the host.
+// The symbols a pane bundle's shared library exports for the host.
 #pragma once
 
 #include "host/contract/installer_pane.h"
@@ -8,4 +8,13 @@
 
 extern "C" {
 using InstallerPluginCreatePaneFunction = host::InstallerPane* (*)(host::PaneHost* host);
+}
+
+// Optional (installer-host --check-service): connects to the service the pane speaks to, with the
+// rules of its exchange, without sending a credential or any request; prints what it found on
+// standard output. 0 when the service answered and is trusted, 1 otherwise.
+#define INSTALLER_PLUGIN_CHECK_SERVICE_SYMBOL "InstallerPluginCheckService"
+
+extern "C" {
+using InstallerPluginCheckServiceFunction = int (*)();
 }

@@ -5,14 +5,16 @@
 #include <iostream>
 #include <type_traits>
 
+#include "host/app/administrator_log.h"
 #include "host/desktop/run_installer_window.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerHostRunDesktopWindow(
-    const char* bundle, const char* platform) {
+    const char* bundle, const char* platform, int logDescriptor) {
   static_assert(std::is_same_v<decltype(&InstallerHostRunDesktopWindow),
                                InstallerHostRunDesktopWindowFunction>);
   try {
-    return host::desktop::runInstallerWindow(bundle, {platform});
+    const host::AdministratorLog log(logDescriptor);
+    return host::desktop::runInstallerWindow(bundle, {platform}, log.sink());
   } catch (const std::exception& failure) {
     // Nothing may cross back into the host.
     std::cerr << "installer-host: " << failure.what() << '\n';

@@ -9,6 +9,8 @@
 
 extern "C" {
 // Runs the graphical window on the pane bundle at `bundle`, on the Qt platform `platform` (empty:
-// Qt's own choice), as host::desktop::runInstallerWindow does; returns its exit status.
-using InstallerHostRunDesktopWindowFunction = int (*)(const char* bundle, const char* platform);
+// Qt's own choice), as host::desktop::runInstallerWindow does; returns its exit status. The
+// administrator's log is written to the open descriptor `logDescriptor` (-1: no log).
+using InstallerHostRunDesktopWindowFunction = int (*)(const char* bundle, const char* platform,
+                                                      int logDescriptor);
 }

@@ -22,10 +22,10 @@
 namespace host::desktop {
 namespace {
 
-constexpr const char* kContinue = "&Continue";
+const char* continueTitle() { return host::translated("&Continue"); }
 constexpr std::chrono::milliseconds kIdleInterval{200};
 // Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
-constexpr const char* kClose = "C&lose";
+const char* closeTitle() { return host::translated("C&lose"); }
 
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -40,12 +40,12 @@ QLabel* stepText(const char* text, QWidget* parent) {
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
   installAccessibleInterfaces();
-  setWindowTitle(QString::fromUtf8(Installer::kInstallerTitle));
+  setWindowTitle(QString::fromUtf8(Installer::installerTitle()));
   setWindowIcon(installerIcon());
 
   stepList_ = new StepList(
-      {QString::fromUtf8(Installer::kIntroductionTitle), outsideText(installer.paneTitle()),
-       QString::fromUtf8(Installer::kSummaryTitle)},
+      {QString::fromUtf8(Installer::introductionTitle()), outsideText(installer.paneTitle()),
+       QString::fromUtf8(Installer::summaryTitle())},
       this);
 
   // The header band: the installer's icon and the step's title, on the palette's base colour.
@@ -70,7 +70,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   headerRow->addWidget(stepTitle_, 1);
 
   content_ = new QStackedWidget(this);
-  content_->addWidget(stepText(Installer::kIntroductionText, content_));
+  content_->addWidget(stepText(Installer::introductionText(), content_));
   auto* panePage = new QWidget(content_);
   auto* paneColumn = new QVBoxLayout(panePage);
   paneColumn->setContentsMargins(0, 0, 0, 0);
@@ -87,9 +87,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   unopenedNotice_->setTextFormat(Qt::PlainText);
   unopenedNotice_->setWordWrap(true);
   // What the terminal window's notice says.
-  unopenedNotice_->setText(QString::fromUtf8(FallbackWorkspace::kMessageText) +
+  unopenedNotice_->setText(QString::fromUtf8(FallbackWorkspace::messageText()) +
                            QStringLiteral(". ") +
-                           QString::fromUtf8(FallbackWorkspace::kInformativeText));
+                           QString::fromUtf8(FallbackWorkspace::informativeText()));
   unopenedNotice_->hide();
   paneColumn->addWidget(unopenedNotice_);
   // Never broken: an address cut after "https://" reads as two. The window grows to show it.
@@ -105,8 +105,8 @@ InstallerWindow::InstallerWindow(Installer& installer)
   content_->addWidget(summaryText_);
 
   cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
-  backButton_ = new QPushButton(QStringLiteral("&Go Back"), this);
-  continueButton_ = new QPushButton(QString::fromUtf8(kContinue), this);
+  backButton_ = new QPushButton(QString::fromUtf8(host::translated("&Go Back")), this);
+  continueButton_ = new QPushButton(QString::fromUtf8(continueTitle()), this);
   cancelButton_->setAutoDefault(true);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
@@ -199,7 +199,7 @@ void InstallerWindow::refresh() {
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
-  continueButton_->setText(QString::fromUtf8(onSummary() ? kClose : kContinue));
+  continueButton_->setText(QString::fromUtf8(onSummary() ? closeTitle() : continueTitle()));
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
   cancelButton_->setEnabled(true);
   cancelButton_->setVisible(!onSummary());
@@ -328,9 +328,11 @@ void InstallerWindow::askToQuit() {
     end(0);
     return;
   }
-  Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
-  question.addButtonWithTitle("Quit");
-  question.addButtonWithTitle("Cancel");
+  Alert question{host::translated("Quit the installer?"),
+                 host::translated("Nothing more will be set up."),
+                 {}};
+  question.addButtonWithTitle(host::translated("Quit"));
+  question.addButtonWithTitle(host::translated("Cancel"));
   const auto answer = NoticeDialog(question, this).run();
   if (answer == 0 && !ended_) end(1);
 }

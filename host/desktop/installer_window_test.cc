@@ -26,6 +26,7 @@
 #include "host/app/recording_workspace.h"
 #include "host/app/summary_text.h"
 #include "host/app/test_pane.h"
+#include "host/app/translation.h"
 #include "host/app/view_loader.h"
 #include "host/desktop/desktop_workspace.h"
 #include "host/desktop/holding_transport.h"
@@ -627,6 +628,86 @@ class InstallerWindowTest final : public QObject {
     QVERIFY(!accessible->text(QAccessible::Value).contains("secret"));
     if (auto* text = accessible->textInterface()) {
       QVERIFY(!text->text(0, text->characterCount()).contains("secret"));
+    }
+  }
+
+  // The host's texts follow the user's language; a language without a catalogue leaves them
+  // English. (The pane's own texts are the pane's: its view keeps them.)
+  void speaksTheUsersLanguage() {
+    struct Case {
+      const char* language;
+      QString title;
+      QStringList labels;  // among the window's labels
+      QString back, continueTitle, close, status, question, cancel;
+    };
+    const Case cases[] = {
+        {"fr",
+         "Installation des imprimantes BRELM",
+         {"1. Introduction", "3. R\u00E9sum\u00E9",
+          "Bienvenue. Ce programme installe l'impression pour les membres de l'organisation sur "
+          "cet ordinateur. Appuyez sur Continuer pour poursuivre."},
+         "&Retour",
+         "&Continuer",
+         "&Fermer",
+         "\u00C9tat",
+         "Quitter l'installation ?",
+         "Annuler"},
+        {"de",
+         "BRELM-Druckerinstallation",
+         {"1. Einf\u00FChrung", "3. \u00DCbersicht"},
+         "&Zur\u00FCck",
+         "&Weiter",
+         "&Schlie\u00DFen",
+         "Status",
+         "Installation beenden?",
+         "Abbrechen"},
+        {"xx:es_ES",
+         "BRELM Printers Installer",
+         {"1. Introduction", "3. Summary"},
+         "&Go Back",
+         "&Continue",
+         "&Close",
+         "Status",
+         "Quit the installer?",
+         "Cancel"},
+    };
+    // Whatever the outcome, the tests after this one run in the language they started in.
+    struct RestoredLanguage {
+      bool wasSet = qEnvironmentVariableIsSet("LANGUAGE");
+      QByteArray language = qgetenv("LANGUAGE");
+      ~RestoredLanguage() {
+        if (wasSet) {
+          qputenv("LANGUAGE", language);
+        } else {
+          qunsetenv("LANGUAGE");
+        }
+        loadTranslations(BUILT_LOCALE_DIR);
+      }
+    } restored;
+    for (const auto& c : cases) {
+      qputenv("LANGUAGE", c.language);
+      loadTranslations(BUILT_LOCALE_DIR);
+      WindowUnderTest w(*workspace_);
+      QCOMPARE(w.window->windowTitle(), c.title);
+      QStringList labels;
+      for (auto* label : w.window->findChildren<QLabel*>()) labels << label->text();
+      for (const auto& text : c.labels) QVERIFY2(labels.contains(text), qPrintable(text));
+      QCOMPARE(w.window->backButton().text(), c.back);
+      QCOMPARE(w.window->continueButton().text(), c.continueTitle);
+      w.enterPane();
+      QCOMPARE(QAccessible::queryAccessibleInterface(&w.label("status"))->text(QAccessible::Name),
+               c.status);
+      // The quit question in the language, and its Cancel keeps the window.
+      bool asked = false;
+      whenReady([&] {
+        auto* dialog = QApplication::activeModalWidget();
+        asked = asked || (dialog != nullptr && dialog->windowTitle() == c.question);
+        return asked;
+      });
+      answerDialogWith(c.cancel);
+      w.key(Qt::Key_Escape);
+      QVERIFY2(asked, c.language);
+      QCOMPARE(w.endStatus, std::nullopt);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "host/app/translation.h"
 #include "host/desktop/qt_text.h"
 
 namespace host::desktop {
@@ -53,7 +54,8 @@ NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent) : QDialog(parent
   }
 
   auto titles = alert.buttons;
-  if (titles.empty()) titles.push_back("OK");  // an alert with no button gets the platform's one
+  // An alert with no button gets the platform's one.
+  if (titles.empty()) titles.push_back(host::translated("OK"));
   auto* buttons = new QDialogButtonBox(this);
   for (std::size_t i = 0; i < titles.size(); ++i) {
     auto* button = buttons->addButton(buttonTitle(titles[i]), QDialogButtonBox::ActionRole);
@@ -62,7 +64,8 @@ NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent) : QDialog(parent
       button->setDefault(true);
       button->setFocus();
     }
-    if (titles[i] == "Cancel") escapeAnswer_ = i;
+    // The pane's "Cancel" as given, the host's own in the user's language.
+    if (titles[i] == "Cancel" || titles[i] == host::translated("Cancel")) escapeAnswer_ = i;
   }
   if (!escapeAnswer_ && titles.size() == 1) escapeAnswer_ = 0;
   grid->addWidget(buttons, 2, 0, 1, 2);

@@ -174,7 +174,7 @@ void PaneViewWidgets::bindLabel(TextField& field) {
   label->setText(outsideText(field.stringValue()));
   QWidget* placed = label;
   if (statusLine) {
-    label->setAccessibleName(QStringLiteral("Status"));
+    label->setAccessibleName(QString::fromUtf8(host::translated("Status")));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setMinimumHeight(label->fontMetrics().lineSpacing() * 2);
     placed = new QWidget;
@@ -222,8 +222,8 @@ void PaneViewWidgets::bindButton(Button& button) {
   widget->setAutoDefault(true);  // Enter presses it while it has the focus
   if (isInformationButton(button)) {
     widget->setIcon(informationMark(widget->palette()));
-    widget->setAccessibleName(QStringLiteral("Information"));
-    widget->setToolTip(QStringLiteral("Information"));
+    widget->setAccessibleName(QString::fromUtf8(host::translated("Information")));
+    widget->setToolTip(QString::fromUtf8(host::translated("Information")));
   } else {
     widget->setText(buttonTitle(button.title()));
   }

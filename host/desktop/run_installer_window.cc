@@ -17,7 +17,8 @@
 
 namespace host::desktop {
 
-int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display) {
+int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display,
+                       std::function<void(std::string_view)> log) {
   std::vector<std::string> words = {"installer-host"};
   if (!display.platform.empty()) {
     words.push_back("-platform");
@@ -28,7 +29,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
   arguments.push_back(nullptr);
   int count = int(words.size());
   QApplication application(count, arguments.data());
-  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::kInstallerTitle));
+  QApplication::setApplicationDisplayName(QString::fromUtf8(Installer::installerTitle()));
   // The desktop entry's name: docks tie the window to its launcher by it (the Wayland app id,
   // and StartupWMClass in the entry for X11's window class).
   QGuiApplication::setDesktopFileName(QStringLiteral("brelm-printers-installer"));
@@ -41,6 +42,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     NoticePresenter notices;
     // The installer, and the pane with it, goes before the process ends.
     Installer installer(workspace, notices);
+    installer.setLog(std::move(log));
     try {
       installer.loadPane(bundle);
     } catch (const std::exception& failure) {
@@ -50,8 +52,13 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     {
       InstallerWindow window(installer);
       notices.setWindow(&window);
-      workspace.setFailureHandler(
-          [&window](const std::string& url) { window.showUnopenedAddress(url); });
+      // The opener ends after the pane heard that the page was handed over: the log learns it
+      // here.
+      workspace.setFailureHandler([&window, &installer](const std::string& url) {
+        installer.log("help page: the desktop's opener could not open " + url +
+                      "; its address is shown instead");
+        window.showUnopenedAddress(url);
+      });
       window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
       QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
       window.show();

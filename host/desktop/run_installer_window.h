@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "host/desktop/display_probe.h"
 
@@ -10,7 +12,9 @@ namespace host::desktop {
 // Loads the pane bundle, opens the window on the display chosen and runs it until the user
 // closes or quits it. Returns the exit status: 0 when closed from the summary, 1 when quit before
 // it or when the bundle cannot be loaded (said on standard error). The pane is destroyed before
-// this returns; a quit signal then ends the process as that signal would.
-int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display);
+// this returns; a quit signal then ends the process as that signal would. The administrator's log
+// lines go to `log` (see Installer::setLog).
+int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display,
+                       std::function<void(std::string_view)> log = {});
 
 }  // namespace host::desktop

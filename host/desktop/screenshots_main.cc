@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/app/installer.h"
+#include "host/app/translation.h"
 #include "host/app/view_loader.h"
 #include "host/contract/bundle.h"
 #include "host/desktop/holding_transport.h"
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "Renders the installer's graphical window on Qt's offscreen platform to FOLDER/NAME*.png:\n"
     "introduction, pane (the entries empty), pane-loading (the exchange running), pane-refused,\n"
     "notice and summary; with --pane-only, pane-refused alone. --dark draws it in a dark palette,\n"
-    "--scale N at N device pixels a pixel. The pane's title follows LANGUAGE, as installed.\n";
+    "--scale N at N device pixels a pixel. The pane's title and the installer's texts follow\n"
+    "LANGUAGE, as installed.\n";
 
 struct Options {
   QString prefix;
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
+  // The build's catalogues, where an installed host finds its own beside it.
+  host::loadTranslations(BUILT_LOCALE_DIR);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   if (!options->scale.isEmpty()) qputenv("QT_SCALE_FACTOR", options->scale);
   QApplication application(argc, argv);

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int kButtonGap = 2;
 
-constexpr const char* kHints = "Tab, Shift-Tab: move   Enter: press   Esc: quit";
-
 std::size_t columns(const finalcut::FString& text) { return finalcut::getColumnWidth(text); }
 
 int buttonWidth(const finalcut::FButton& button) {
@@ -48,19 +46,20 @@ std::vector<std::string> summaryLines(const std::vector<std::string>& paragraphs
 
 InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer)
     : finalcut::FDialog(parent), installer_(installer), shownStep_(installer.step()) {
-  setText(Installer::kInstallerTitle);
+  setText(toFString(Installer::installerTitle()));
   setBorder(false);
   setTitlebarButtonVisibility(false);
 
   // Not numbered, as the graphical window's are: the window fits 80 columns.
-  const std::vector<finalcut::FString> titles = {
-      Installer::kIntroductionTitle, toShownText(installer.paneTitle()), Installer::kSummaryTitle};
+  const std::vector<finalcut::FString> titles = {toFString(Installer::introductionTitle()),
+                                                 toShownText(installer.paneTitle()),
+                                                 toFString(Installer::summaryTitle())};
   for (const auto& title : titles) {
     needs_.stepTitleColumns = std::max(needs_.stepTitleColumns, int(columns(title)));
   }
   stepList_.setSteps(titles);
   stepTitle_.setEmphasis(true);
-  hints_.setText(kHints);
+  hints_.setText(toFString(host::translated("Tab, Shift-Tab: move   Enter: press   Esc: quit")));
   for (auto* button : {&backButton_, &continueButton_, &closeButton_}) button->unsetShadow();
   backButton_.addCallback("clicked", [this] { press(false); });
   continueButton_.addCallback("clicked", [this] { press(true); });
@@ -69,7 +68,9 @@ InstallerWindow::InstallerWindow(finalcut::FWidget* parent, Installer& installer
   const auto& viewSize = installer.paneViewSize();
   needs_.viewWidth = viewSize.width;
   needs_.viewHeight = viewSize.height;
-  needs_.buttonRowWidth = buttonWidth(backButton_) + kButtonGap + buttonWidth(continueButton_);
+  // Close stands in Continue's place on the summary; in some languages it is the wider one.
+  needs_.buttonRowWidth = buttonWidth(backButton_) + kButtonGap +
+                          std::max(buttonWidth(continueButton_), buttonWidth(closeButton_));
 
   PaneViewWidgets::Hooks hooks;
   hooks.userActed = [this] { refresh(); };
@@ -164,11 +165,12 @@ void InstallerWindow::arrange() {
     // In the terminal's terms: the window's title bar comes on top of its client area.
     const int terminalWidth = int(getDesktopWidth());
     const int terminalHeight = int(getDesktopHeight());
-    const auto message = "The installer needs a terminal of at least " +
-                         std::to_string(layout_.minimumWidth + terminalWidth - width) + " x " +
-                         std::to_string(layout_.minimumHeight + terminalHeight - height) +
-                         " characters; this one is " + std::to_string(terminalWidth) + " x " +
-                         std::to_string(terminalHeight) + ". Enlarge it, or press Ctrl-Q to quit.";
+    const auto message = filledIn(
+        host::translated("The installer needs a terminal of at least {1} x {2} characters; this "
+                         "one is {3} x {4}. Enlarge it, or press Ctrl-Q to quit."),
+        {std::to_string(layout_.minimumWidth + terminalWidth - width),
+         std::to_string(layout_.minimumHeight + terminalHeight - height),
+         std::to_string(terminalWidth), std::to_string(terminalHeight)});
     const int messageWidth = std::max(1, std::min(width - 2, 60));
     const auto lines = wrapWords(message, messageWidth);
     tooSmall_.setText(joinLines(lines));
@@ -186,7 +188,7 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(Installer::kIntroductionText, l.view.width).size();
+  const auto textLines = wrapWords(Installer::introductionText(), l.view.width).size();
   // Room for the longest summary, whichever the write's outcome.
   std::size_t textHeight = textLines;
   std::string address = "255.255.255.255";  // the longest before the pane names its server
@@ -203,14 +205,14 @@ void InstallerWindow::arrange() {
   const int backX = l.buttonRow.x;
   backButton_.setGeometry(finalcut::FPoint{backX, l.buttonRow.y},
                           finalcut::FSize{std::size_t(buttonWidth(backButton_)), 1}, false);
-  const int continueX = backX + buttonWidth(backButton_) + kButtonGap;
-  continueButton_.setGeometry(finalcut::FPoint{continueX, l.buttonRow.y},
-                              finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
-  // Right-aligned where Continue ends.
-  closeButton_.setGeometry(
-      finalcut::FPoint{continueX + buttonWidth(continueButton_) - buttonWidth(closeButton_),
-                       l.buttonRow.y},
-      finalcut::FSize{std::size_t(buttonWidth(closeButton_)), 1}, false);
+  // Continue and Close, each right-aligned at the row's end, clear of Go Back.
+  const int rowEnd = backX + buttonWidth(backButton_) + kButtonGap +
+                     std::max(buttonWidth(continueButton_), buttonWidth(closeButton_));
+  continueButton_.setGeometry(
+      finalcut::FPoint{rowEnd - buttonWidth(continueButton_), l.buttonRow.y},
+      finalcut::FSize{std::size_t(buttonWidth(continueButton_)), 1}, false);
+  closeButton_.setGeometry(finalcut::FPoint{rowEnd - buttonWidth(closeButton_), l.buttonRow.y},
+                           finalcut::FSize{std::size_t(buttonWidth(closeButton_)), 1}, false);
   hints_.setGeometry(finalcut::FPoint{l.hints.x, l.hints.y},
                      finalcut::FSize{std::size_t(l.hints.width), 1}, false);
   refresh();
@@ -231,7 +233,7 @@ void InstallerWindow::refresh() {
   stepList_.setCurrent(stepIndex(step));
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
-    stepText_.setText(joinLines(wrapWords(Installer::kIntroductionText, layout_.view.width)));
+    stepText_.setText(joinLines(wrapWords(Installer::introductionText(), layout_.view.width)));
   } else if (step == InstallerStep::summary) {
     stepText_.setText(joinLines(summaryLines(installer_.summaryParagraphs(), layout_.view.width)));
   }
@@ -392,9 +394,11 @@ void InstallerWindow::quit() {
 }
 
 void InstallerWindow::askToQuit() {
-  Alert question{"Quit the installer?", "Nothing more will be set up.", {}};
-  question.addButtonWithTitle("Quit");
-  question.addButtonWithTitle("Cancel");
+  Alert question{host::translated("Quit the installer?"),
+                 host::translated("Nothing more will be set up."),
+                 {}};
+  question.addButtonWithTitle(host::translated("Quit"));
+  question.addButtonWithTitle(host::translated("Cancel"));
   if (NoticeDialog(question, this).run() == 0) quit();
 }
 

@@ -9,9 +9,11 @@
 #include <memory>
 
 #include "host/app/installer.h"
+#include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/pane_view_widgets.h"
 #include "host/terminal/step_list.h"
+#include "host/terminal/text_conversion.h"
 #include "host/terminal/text_label.h"
 #include "host/terminal/window_layout.h"
 
@@ -71,9 +73,10 @@ class InstallerWindow final : public finalcut::FDialog {
   StepList stepList_{this};
   TextLabel stepTitle_{this};
   TextLabel stepText_{this};
-  finalcut::FButton backButton_{"&Go Back", this};
-  finalcut::FButton continueButton_{"&Continue", this};
-  finalcut::FButton closeButton_{"C&lose", this};  // on the summary, in place of Continue
+  finalcut::FButton backButton_{toFString(host::translated("&Go Back")), this};
+  finalcut::FButton continueButton_{toFString(host::translated("&Continue")), this};
+  // On the summary, in place of Continue.
+  finalcut::FButton closeButton_{toFString(host::translated("C&lose")), this};
   TextLabel hints_{this};
   TextLabel tooSmall_{this};
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/app/translation.h"
 #include "host/terminal/text_conversion.h"
 #include "host/terminal/text_label.h"
 
@@ -31,13 +32,15 @@ NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent)
   informative_->setText(text);
 
   auto titles = alert.buttons;
-  if (titles.empty()) titles.push_back("OK");  // an alert with no button gets the platform's one
+  // An alert with no button gets the platform's one.
+  if (titles.empty()) titles.push_back(host::translated("OK"));
   for (std::size_t i = 0; i < titles.size(); ++i) {
     auto button = std::make_unique<finalcut::FButton>(toShownText(titles[i]), this);
     button->unsetShadow();
     button->addCallback("clicked", [this, i] { answer(i); });
     buttons_.push_back(std::move(button));
-    if (titles[i] == "Cancel") escapeAnswer_ = i;
+    // The pane's "Cancel" as given, the host's own in the user's language.
+    if (titles[i] == "Cancel" || titles[i] == host::translated("Cancel")) escapeAnswer_ = i;
   }
   if (!escapeAnswer_ && titles.size() == 1) escapeAnswer_ = 0;
 }

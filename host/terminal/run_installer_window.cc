@@ -10,6 +10,7 @@
 #include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
 #include "host/app/summary_text.h"
+#include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
 #include "host/terminal/installer_window.h"
 #include "host/terminal/notice_dialog.h"
@@ -40,18 +41,19 @@ int error(const std::string& message, int status) {
 
 }  // namespace
 
-int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace) {
+int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
+                       std::function<void(std::string_view)> log) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    return error(
-        "the installer window needs a terminal on standard input and output; "
-        "use --script to drive the installer from a program",
-        2);
+    return error(host::translated("the installer window needs a terminal on standard input and "
+                                  "output; use --script to drive the installer from a program"),
+                 2);
   }
   NoticePresenter notices;
   FallbackWorkspace shownWorkspace(workspace, notices);
   // Ended before the process ends, on every way out but a signal during an exchange: the pane
   // then waits for the keychain runs it started.
   auto installer = std::make_unique<Installer>(shownWorkspace, notices);
+  installer->setLog(std::move(log));
   try {
     installer->loadPane(bundle);
   } catch (const std::exception& failure) {
@@ -59,7 +61,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
   }
   termios original{};
   if (tcgetattr(STDIN_FILENO, &original) != 0) {
-    return error("cannot read the terminal's settings", 1);
+    return error(host::translated("cannot read the terminal's settings"), 1);
   }
 
   int status = 0;

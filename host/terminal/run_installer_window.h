@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
 #include "host/contract/workspace.h"
 
@@ -14,7 +16,9 @@ namespace host::terminal {
 // way out, and the pane is ended (waiting for the keychain runs it started) before this returns;
 // a quit signal ends the process as that signal would.
 // An address the workspace cannot open is shown in a notice, at once or, when its opener fails
-// later, as soon as the window is about to wait for the user.
-int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace);
+// later, as soon as the window is about to wait for the user. The administrator's log lines go to
+// `log` (see Installer::setLog).
+int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
+                       std::function<void(std::string_view)> log = {});
 
 }  // namespace host::terminal

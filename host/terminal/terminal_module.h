@@ -11,6 +11,7 @@
 extern "C" {
 // Runs the window in the terminal of standard input and output on the pane bundle at `bundle`,
 // as host::terminal::runInstallerWindow does, with the browser opened through xdg-open; returns
-// its exit status.
-using InstallerHostRunTerminalWindowFunction = int (*)(const char* bundle);
+// its exit status. The administrator's log is written to the open descriptor `logDescriptor` (-1:
+// no log).
+using InstallerHostRunTerminalWindowFunction = int (*)(const char* bundle, int logDescriptor);
 }

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <utility>
 
+#include "support/utf8.h"
+
 namespace host::terminal {
 namespace {
 
@@ -65,18 +67,23 @@ std::vector<std::string> wrapWords(const std::string& text, int width) {
   std::vector<std::string> lines;
   if (width <= 0) return lines;
   const auto limit = static_cast<std::size_t>(width);
+  // Widths in characters, not bytes: the translations hold accented letters.
+  const auto columns = [](const std::string& piece) { return support::codePointCount(piece); };
   std::istringstream words(text);
   std::string word;
   std::string line;
   while (words >> word) {
-    if (!line.empty() && line.size() + 1 + word.size() > limit) {
+    if (!line.empty() && columns(line) + 1 + columns(word) > limit) {
       lines.push_back(line);
       line.clear();
     }
-    while (word.size() > limit) {
+    while (columns(word) > limit) {
       if (!line.empty()) lines.push_back(line);
-      lines.push_back(word.substr(0, limit));
-      word.erase(0, limit);
+      const auto pieces = support::codePoints(word);
+      std::size_t head = 0;
+      for (std::size_t i = 0; i < limit; ++i) head += pieces[i].size();
+      lines.push_back(word.substr(0, head));
+      word.erase(0, head);
       line.clear();
     }
     line += (line.empty() ? "" : " ") + word;

@@ -64,6 +64,11 @@ TEST(WrapWords, BreaksBetweenWordsAndCutsWhatCannotFit) {
       {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
       {"ab abcdefgh", 4, {"ab", "abcd", "efgh"}},
       {"anything", 0, {}},
+      // Characters, not bytes: "é" is two bytes and one column.
+      {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9", 7, {"\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9"}},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       2,
+       {"\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(wrapWords(c.text, c.width), c.lines) << c.text << " @" << c.width;

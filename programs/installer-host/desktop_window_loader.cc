@@ -7,11 +7,12 @@ namespace installer_host {
 
 std::optional<int> runDesktopWindow(const std::filesystem::path& module,
                                     const std::filesystem::path& bundle,
-                                    const host::desktop::DisplayChoice& display, std::string& why) {
+                                    const host::desktop::DisplayChoice& display, int logDescriptor,
+                                    std::string& why) {
   const auto run = reinterpret_cast<InstallerHostRunDesktopWindowFunction>(
       moduleEntry(module, INSTALLER_HOST_DESKTOP_ENTRY_SYMBOL, why));
   if (run == nullptr) return std::nullopt;
-  return run(bundle.c_str(), display.platform.c_str());
+  return run(bundle.c_str(), display.platform.c_str(), logDescriptor);
 }
 
 }  // namespace installer_host

@@ -108,14 +108,15 @@ class InstallerHostDesktop : public ::testing::Test {
     return runProgram(findOnPath("xdotool"), arguments).out;
   }
 
-  // The window's id, once a window with the installer's title is mapped. When none comes, what
-  // xdotool said last and whether the installer still runs are kept for the failure message.
-  std::optional<std::string> waitForWindow(ChildProcess& installer) {
+  // The window's id, once a window with the installer's title (or `title`) is mapped. When none
+  // comes, what xdotool said last and whether the installer still runs are kept for the failure
+  // message.
+  std::optional<std::string> waitForWindow(ChildProcess& installer,
+                                           const std::string& title = kWindowTitle) {
     testing_support::ProgramResult search;
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
-      search =
-          runProgram(findOnPath("xdotool"), {"search", "--onlyvisible", "--name", kWindowTitle});
+      search = runProgram(findOnPath("xdotool"), {"search", "--onlyvisible", "--name", title});
       if (const auto end = search.out.find('\n'); end != std::string::npos && end > 0) {
         return search.out.substr(0, end);
       }
@@ -126,8 +127,8 @@ class InstallerHostDesktop : public ::testing::Test {
     if (!ended) installer.signal(SIGTERM);
     installer.waitForExit(5s);
     windowFailure_ =
-        "no window titled " + std::string(kWindowTitle) + " on " + display_->name +
-        "; xdotool said: " + search.err + "; the installer " +
+        "no window titled " + title + " on " + display_->name + "; xdotool said: " + search.err +
+        "; the installer " +
         (ended ? "had ended with status " + std::to_string(*ended) : std::string("still ran")) +
         ", and wrote on standard error:\n" + installer.errorOutput();
     return std::nullopt;
@@ -243,6 +244,41 @@ TEST_F(InstallerHostDesktop, WithNoKeychainToReachAGrantedAttemptExitsThree) {
   EXPECT_EQ(closeFromTheSummary(*installer), 3);
 }
 
+// The log reaches the window's module as an open descriptor: the exchange, the verdict and the
+// end, never the password.
+TEST_F(InstallerHostDesktop, WritesTheAdministratorsLog) {
+  PrivateKeychain keychain;
+  DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  char folder[] = "/tmp/installer-host-desktop-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/installer.log";
+  auto installer = startInstaller({"--log", log});
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "20", "Return"});
+  xdotool({"type", "--delay", "10", "alice"});
+  xdotool({"key", "Tab"});
+  xdotool({"type", "--delay", "10", "wonderland"});
+  xdotool({"key", "Return"});
+  std::string text;
+  for (int i = 0; i < 100 && text.find("verdict: granted") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(100ms);
+    text = runProgram("/bin/cat", {log}).out;
+  }
+  xdotool({"key", "ctrl+q"});
+  EXPECT_EQ(installer->exitCode(10s), 0);
+  text = runProgram("/bin/cat", {log}).out;
+  std::filesystem::remove_all(folder);
+  for (const char* part :
+       {"Z the graphical window opens\n", "Z exchange: POST https://", "HTTP 200",
+        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
+  }
+  EXPECT_EQ(text.find("wonderland"), std::string::npos) << text;
+}
+
 // The value of `key` in the desktop entry, or nothing.
 std::optional<std::string> desktopEntryValue(const std::string& key) {
   std::ifstream entry(DESKTOP_ENTRY);
@@ -262,6 +298,17 @@ TEST_F(InstallerHostDesktop, TheWindowsClassIsTheDesktopEntrysStartupWMClass) {
   EXPECT_NE(found.find(*window), std::string::npos) << found;
   installer->signal(SIGTERM);
   installer->waitForExit(10s);
+}
+
+// The window's title, as the window manager and the docks show it, in the user's language.
+TEST_F(InstallerHostDesktop, TheWindowIsTitledInTheUsersLanguage) {
+  ScopedEnvironment german({{"LANGUAGE", "de"}});
+  auto installer = startInstaller();
+  const auto window = waitForWindow(*installer, "BRELM-Druckerinstallation");
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Beenden is the default
+  EXPECT_EQ(installer->exitCode(10s), 1);
 }
 
 TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {

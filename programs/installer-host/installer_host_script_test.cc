@@ -215,6 +215,65 @@ TEST(InstallerHostScript, OnlyAnswersReachStandardOutput) {
   EXPECT_EQ(installer.process().exitCode(), 0);
 }
 
+// The answers' texts for a person (the step titles, the errors) follow the user's language; the
+// event names, steps and the pane's own texts stay as they are.
+TEST(InstallerHostScript, SpeaksTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    const char* backDisabled;
+    const char* unknownEvent;
+    const char* paneTitle;
+  };
+  const Case cases[] = {
+      {"fr", "Retour est d\u00E9sactiv\u00E9", "\u00E9v\u00E9nement inconnu \"dance\"",
+       "Compte BRELM"},
+      {"de", "Zur\u00FCck ist deaktiviert", "unbekanntes Ereignis \"dance\"", "BRELM-Konto"},
+      {"pt_BR:xx", "Go Back is disabled", "unknown event \"dance\"", "BRELM Account"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ChildProcess host({"/usr/bin/env", std::string("LANGUAGE=") + c.language,
+                       INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
+    const auto ask = [&](const std::string& line) {
+      EXPECT_TRUE(host.writeInput(line + "\n"));
+      const auto answer = host.readLine();
+      return answer ? json::parse(*answer) : json::object();
+    };
+    const auto back = ask(R"({"do":"back"})");
+    EXPECT_EQ(back["error"], c.backDisabled);
+    EXPECT_EQ(back["step"], "introduction");
+    EXPECT_EQ(ask(R"({"do":"dance"})")["error"], c.unknownEvent);
+    const auto pane = ask(R"({"do":"continue"})");
+    EXPECT_EQ(pane["step"], "pane");
+    EXPECT_EQ(pane["title"], c.paneTitle);
+    host.closeInput();
+    EXPECT_EQ(host.exitCode(), 0);
+  }
+}
+
+// The line bound as a script meets it: a paste of a line of exactly 1,048,576 bytes is taken, a
+// line of 2 MiB is refused whole, and the host reads on from the next line.
+TEST(InstallerHostScript, TakesLinesOfOneMebibyteAndRefusesLongerOnes) {
+  const auto pasteOfLength = [](std::size_t length) {
+    const std::string head = R"({"do":"paste","field":"login","text":")";
+    const std::string tail = R"("})";
+    return head + std::string(length - head.size() - tail.size(), 'a') + tail;
+  };
+  Installer installer;
+  installer.press("continue");
+  const auto taken = installer.sendLine(pasteOfLength(1'048'576));
+  EXPECT_EQ(taken["error"], nullptr);
+  EXPECT_EQ(taken["login"].get<std::string>().size(), 1'048'576u - 40u);
+  const auto refused = installer.sendLine(pasteOfLength(2 * 1'048'576));
+  EXPECT_EQ(refused["error"], "the line is longer than 1 MiB");
+  EXPECT_EQ(refused["login"], taken["login"]);
+  const auto next = installer.paste("login", "alice");
+  EXPECT_EQ(next["error"], nullptr);
+  EXPECT_EQ(next["login"], "alice");
+  installer.press("quit");
+  EXPECT_EQ(installer.process().exitCode(), 0);
+}
+
 // A pipeline reads the item as soon as the installer has ended, so the write that the granted
 // attempt started must have ended by then too.
 TEST(InstallerHostScript, TheItemIsInTheKeychainAsSoonAsTheInstallerHasEnded) {
@@ -362,7 +421,13 @@ TEST(InstallerHostScript, AnEndedKeychainRunIsReapedWhileTheInputIsSilent) {
 // The password passes through the host's memory: it must not reach a core dump or another
 // process of the user.
 TEST(InstallerHostScript, TheHostIsNotDumpable) {
-  ChildProcess host(testing_support::asUnprivilegedUser({INSTALLER_HOST_PROGRAM, "--script"}));
+  // The program, its contract library (its build run path may be out of the user's reach) and
+  // the bundle, where the unprivileged user can read them.
+  testing_support::ReadableCopies copies;
+  const auto library = std::filesystem::path(copies.of(INSTALLER_PLUGINS_LIBRARY));
+  ChildProcess host(testing_support::asUnprivilegedUser(
+      {"/usr/bin/env", "LD_LIBRARY_PATH=" + library.parent_path().string(),
+       copies.of(INSTALLER_HOST_PROGRAM), "--script", "--plugin", copies.of(PANE_BUNDLE)}));
   ASSERT_TRUE(host.writeInput(R"({"do":"continue"})"
                               "\n"));
   ASSERT_TRUE(host.readLine()) << "the host runs";

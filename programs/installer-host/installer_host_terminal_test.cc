@@ -243,6 +243,34 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   EXPECT_EQ(window->exitStatus(), "0") << window->screen();
 }
 
+// In German Close is wider than Continue: on the summary it stands in Continue's place, whole and
+// clear of Go Back.
+TEST(InstallerHostTerminal, TheSummaryInGermanShowsBothButtonsWhole) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  auto window = openWindow({.environment = {"LANGUAGE=de"}});
+  ASSERT_TRUE(window->waitFor("Willkommen.")) << window->screen();
+  enterAccount(*window, "alice", "wonderland");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Ihr BRELM-Konto wurde \u00FCberpr\u00FCft.")) << window->screen();
+  ASSERT_TRUE(buttonTurns(*window, "Schlie\u00DFen", true)) << window->styledScreen();
+  const auto screen = window->screen();
+  // The button row comes last, below the summary's text that names both buttons.
+  const auto back = screen.rfind("Zur\u00FCck");
+  const auto close = screen.rfind("Schlie\u00DFen");
+  ASSERT_NE(back, std::string::npos) << screen;
+  ASSERT_NE(close, std::string::npos) << screen;
+  ASSERT_LT(back, close) << screen;
+  const auto between = screen.substr(back + std::string("Zur\u00FCck").size(),
+                                     close - back - std::string("Zur\u00FCck").size());
+  EXPECT_EQ(between.find_first_not_of(' '), std::string::npos) << "on one row: " << screen;
+  // The two columns between buttons, and each button's own margin beside its title.
+  EXPECT_GE(between.size(), 4u) << screen;
+  EXPECT_EQ(screen.find("Weiter"), std::string::npos) << screen;
+  window->press({"Enter"});  // the focus is on Close
+  EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+}
+
 struct SummaryExit {
   const char* name;
   const char* key;
@@ -487,6 +515,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "al31mice",
                   2}),
     [](const testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
+
+// The administrator's log of a window's run: the exchange, the verdict and the end, never the
+// password.
+TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  char folder[] = "/tmp/installer-host-terminal-log-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string log = std::string(folder) + "/installer.log";
+  {
+    TmuxSession window(
+        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE, "--log", log}, {});
+    ASSERT_TRUE(window.waitFor(kIntroductionText));
+    enterAccount(window, "alice", "wonderland");
+    window.press({"Enter"});
+    ASSERT_TRUE(window.waitFor("\u25BA Summary")) << window.screen();
+    window.press({"Enter"});
+    EXPECT_EQ(window.exitStatus(), "0") << window.screen();
+  }
+  std::ifstream in(log);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::filesystem::remove_all(folder);
+  for (const char* part :
+       {"Z the window in the terminal opens\n", "Z exchange: POST https://", "HTTP 200",
+        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+    EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
+  }
+  EXPECT_EQ(text.str().find("wonderland"), std::string::npos) << text.str();
+}
 
 TEST(InstallerHostTerminal, AutoTypedLoginTabPasswordEnterIsGranted) {
   DevService service(endpointPort());
@@ -763,6 +821,63 @@ TEST(InstallerHostTerminal, EscapeAsksAndCancelStays) {
   EXPECT_EQ(window->exitStatus(500ms), std::nullopt) << "still running";
   window->press({"Enter"});
   EXPECT_TRUE(window->waitFor("\u25BA BRELM Account"));
+}
+
+// The host's texts follow the user's language as the pane's title does; a language the host has
+// no catalogue for leaves them English.
+TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
+  struct Case {
+    const char* language;
+    std::vector<std::string> introduction;  // on the introduction
+    std::string continueTitle;
+    std::string backTitle;
+    std::string question;  // asked by Escape on the pane
+    std::vector<std::string> questionButtons;
+  };
+  const Case cases[] = {
+      {"fr",
+       {"Installation des imprimantes BRELM", "Bienvenue. Ce programme installe",
+        "\u25BA Introduction", "  Compte BRELM", "  R\u00E9sum\u00E9", "Maj-Tab : d\u00E9placer"},
+       "Continuer",
+       "Retour",
+       "Quitter l'installation ?",
+       {"Quitter", "Annuler"}},
+      {"de",
+       {"BRELM-Druckerinstallation", "Willkommen. Dieses Programm richtet",
+        "\u25BA Einf\u00FChrung", "  BRELM-Konto", "  \u00DCbersicht", "Umschalt-Tab: wechseln"},
+       "Weiter",
+       "Zur\u00FCck",
+       "Installation beenden?",
+       {"Beenden", "Abbrechen"}},
+      {"xx:es",
+       {"BRELM Printers Installer", kIntroductionText, "\u25BA Introduction", "  BRELM Account",
+        "  Summary", "Tab, Shift-Tab: move"},
+       "Continue",
+       "Go Back",
+       "Quit the installer?",
+       {"Quit", "Cancel"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    // In the smallest terminal the window takes, whatever the language's longer words.
+    auto window = openWindow(
+        {.width = 80, .height = 24, .environment = {std::string("LANGUAGE=") + c.language}});
+    ASSERT_TRUE(window->waitFor(c.introduction[1])) << window->screen();
+    ASSERT_TRUE(buttonTurns(*window, c.continueTitle, true)) << window->styledScreen();
+    const auto screen = window->screen();
+    for (const auto& text : c.introduction) EXPECT_NE(screen.find(text), std::string::npos) << text;
+    window->press({"Enter"});
+    ASSERT_TRUE(buttonTurns(*window, c.backTitle, true)) << window->styledScreen();
+    window->press({"Escape"});
+    ASSERT_TRUE(window->waitFor(c.question)) << window->screen();
+    for (const auto& title : c.questionButtons) {
+      EXPECT_NE(window->screen().find(title), std::string::npos) << title;
+    }
+    // Escape answers with the translated Cancel: the window stays.
+    window->press({"Escape"});
+    EXPECT_TRUE(window->waitForAbsence(c.question)) << window->screen();
+    EXPECT_EQ(window->exitStatus(500ms), std::nullopt) << "still running";
+  }
 }
 
 // The exit check of the stalling pane holds the window as a silent server would, until the file

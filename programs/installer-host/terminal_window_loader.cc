@@ -6,11 +6,12 @@
 namespace installer_host {
 
 std::optional<int> runTerminalWindow(const std::filesystem::path& module,
-                                     const std::filesystem::path& bundle, std::string& why) {
+                                     const std::filesystem::path& bundle, int logDescriptor,
+                                     std::string& why) {
   const auto run = reinterpret_cast<InstallerHostRunTerminalWindowFunction>(
       moduleEntry(module, INSTALLER_HOST_TERMINAL_ENTRY_SYMBOL, why));
   if (run == nullptr) return std::nullopt;
-  return run(bundle.c_str());
+  return run(bundle.c_str(), logDescriptor);
 }
 
 }  // namespace installer_host

@@ -9,7 +9,9 @@
 namespace installer_host {
 
 // The window's exit status, or nothing when the module cannot be loaded (`why` then says why).
+// The administrator's log goes to the open descriptor logDescriptor (-1: none).
 std::optional<int> runTerminalWindow(const std::filesystem::path& module,
-                                     const std::filesystem::path& bundle, std::string& why);
+                                     const std::filesystem::path& bundle, int logDescriptor,
+                                     std::string& why);
 
 }  // namespace installer_host

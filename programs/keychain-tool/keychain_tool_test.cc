@@ -204,11 +204,14 @@ TEST_F(KeychainToolTest, FoundAttributesArePrintedEscapedOneLineEach) {
 // The password passes through the tool's memory: it must not reach a core dump or another
 // process of the user.
 TEST_F(KeychainToolTest, TheToolIsNotDumpableWhileItHoldsThePassword) {
-  // The tool waits for the end of its standard input, holding what it has read so far.
+  // The tool waits for the end of its standard input, holding what it has read so far. It runs
+  // from where the unprivileged user can read it.
+  testing_support::ReadableCopies copies;
+  const auto tool = copies.of(KEYCHAIN_TOOL);
   ChildProcess toolRun(asUnprivilegedUser(
-      {KEYCHAIN_TOOL, "add-internet-password", "-a", "alice", "-l", kLabel, "-s", kServer, "-w"}));
+      {tool, "add-internet-password", "-a", "alice", "-l", kLabel, "-s", kServer, "-w"}));
   ASSERT_TRUE(toolRun.writeInput("part of a password"));
-  ASSERT_TRUE(startsRunning(toolRun.pid(), KEYCHAIN_TOOL, std::chrono::seconds(10)));
+  ASSERT_TRUE(startsRunning(toolRun.pid(), tool, std::chrono::seconds(10)));
   EXPECT_TRUE(becomesNonDumpable(toolRun.pid(), std::chrono::seconds(10)));
   toolRun.signal(SIGKILL);
   toolRun.waitForExit();

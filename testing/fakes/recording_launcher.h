@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,7 @@ class RecordingLauncher final : public platform::ProcessLauncher {
   std::optional<platform::StartedProcess> start(
       const std::string& path, const std::vector<std::string>& arguments,
       std::optional<std::string_view> standardInput) override {
+    if (beforeStart) beforeStart();
     runs.push_back({path, arguments,
                     standardInput ? std::optional<std::string>(*standardInput) : std::nullopt,
                     standardInput ? standardInput->data() : nullptr});
@@ -91,6 +93,8 @@ class RecordingLauncher final : public platform::ProcessLauncher {
     terminateGraces.push_back(grace);
   }
 
+  // Called as each run is asked for, before it is recorded: a test notes there what it sees.
+  std::function<void()> beforeStart;
   Behaviour behaviour = Behaviour::starts;
   bool waitThrows = false;
   // Every run is still going whenever it is waited for or looked at.

@@ -1,0 +1,226 @@
+// installer-host's administrator's log (--log) in each mode, and its check of the service
+// (--check-service), against brelm-dev-service on the endpoint of the tests' bundle.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/child_process.h"
+#include "testing/dev_service.h"
+#include "testing/private_keychain.h"
+#include "testing/test_certificates.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using testing_support::ChildProcess;
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/installer-host-log-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct HostRun {
+  int exitCode;
+  std::vector<std::string> out;
+  std::string err;
+};
+
+// installer-host with the tests' bundle and these arguments, fed the events, to its end.
+HostRun runInstallerHost(std::vector<std::string> arguments,
+                         const std::vector<nlohmann::json>& events,
+                         const std::vector<std::string>& extraEnv = {}) {
+  arguments.insert(arguments.begin(), {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE});
+  ChildProcess process(arguments, extraEnv);
+  for (const auto& event : events) process.writeInput(event.dump() + "\n");
+  process.closeInput();
+  HostRun run{-1, {}, {}};
+  while (const auto line = process.readLine(30s)) run.out.push_back(*line);
+  run.exitCode = process.exitCode(30s);
+  run.err = process.errorOutput();
+  return run;
+}
+
+const std::vector<nlohmann::json> kRefusedThenGranted = {
+    {{"do", "continue"}},
+    {{"do", "type"}, {"field", "login"}, {"text", "alice"}},
+    {{"do", "type"}, {"field", "password"}, {"text", "not-the-pässword"}},
+    {{"do", "continue"}},
+    {{"do", "paste"}, {"field", "password"}, {"text", "wonderland"}},
+    {{"do", "continue"}},
+};
+
+void expectNoPassword(const std::string& log) {
+  for (const char* secret : {"wonderland", "not-the-p", "ssword"}) {
+    EXPECT_THAT(log, Not(HasSubstr(secret))) << "the log holds a password";
+  }
+}
+
+TEST(InstallerHostLog, AppendsEachStepOfEachRunToAFileOfTheUsersAlone) {
+  std::unique_ptr<testing_support::PrivateKeychain> keychain;
+  if (testing_support::PrivateKeychain::available()) {
+    keychain = std::make_unique<testing_support::PrivateKeychain>();
+  }
+  const TemporaryFolder folder;
+  const auto log = folder.path() / "installer.log";
+  {
+    const testing_support::DevService service;
+    ASSERT_TRUE(service.listening()) << service.failure();
+    const HostRun run = runInstallerHost({"--script", "--log", log.string()}, kRefusedThenGranted);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.size(), kRefusedThenGranted.size()) << "one answer an event, as before";
+  }
+  // The service is gone: the transport fails.
+  const HostRun failed = runInstallerHost({"--script", "--log", log.string()}, kRefusedThenGranted);
+  EXPECT_EQ(failed.exitCode, 0) << failed.err;
+
+  struct stat status {};
+  ASSERT_EQ(::stat(log.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+
+  const std::string text = contents(log);
+  const std::string exchange =
+      "exchange: POST https://localhost:" + std::to_string(testing_support::endpointPort()) +
+      "/drivers/auth: reached 127.0.0.1 port " + std::to_string(testing_support::endpointPort());
+  const std::vector<std::string> inOrder = {
+      "installer-host ", " starts with the pane ", "the automation mode starts", exchange, "TLSv1.",
+      "server certificate \"CN=localhost\" issued by \"CN=brelm-dev-service development CA\"",
+      "HTTP 401, reply ", "0 redirects followed", "verdict: refused by the service", exchange,
+      "HTTP 200, reply 15 bytes", "verdict: granted", "installer-host ends with exit status 0",
+      // the second run, appended
+      "the automation mode starts", "exchange: failed after ", "connection refused",
+      "(libcurl: Failed to connect to localhost port",
+      "verdict: Code 1 (no reply, or a reply that is not JSON)",
+      "installer-host ends with exit status 0"};
+  std::size_t at = 0;
+  for (const auto& part : inOrder) {
+    const std::size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "no \"" << part << "\" after\n" << text.substr(0, at);
+    at = found + part.size();
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_THAT(line, ::testing::MatchesRegex("20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z [^ ].*")) << line;
+  }
+  expectNoPassword(text);
+}
+
+TEST(InstallerHostLog, DashWritesTheLogToStandardError) {
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const HostRun run = runInstallerHost({"--log", "-", "--script"}, kRefusedThenGranted);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_THAT(run.err, HasSubstr("Z verdict: refused by the service\n"));
+  EXPECT_THAT(run.err, HasSubstr("Z verdict: granted\n"));
+  expectNoPassword(run.err);
+  for (const auto& answer : run.out) EXPECT_THAT(answer, Not(HasSubstr("verdict")));
+}
+
+// Said before any window opens or any event is read, in every mode.
+TEST(InstallerHostLog, AFileThatCannotBeOpenedIsAnErrorBeforeAnythingElse) {
+  const TemporaryFolder folder;
+  std::ofstream(folder.path() / "theirs") << "theirs\n";
+  std::filesystem::create_symlink(folder.path() / "theirs", folder.path() / "link");
+  struct Case {
+    std::filesystem::path path;
+    const char* says;
+  };
+  const Case cases[] = {
+      {folder.path() / "missing" / "installer.log", "No such file or directory"},
+      {folder.path(), "Is a directory"},
+      {folder.path() / "link", "is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"--script", "--terminal", "--desktop"}) {
+      const HostRun run = runInstallerHost({mode, "--log", c.path.string()}, {{{"do", "continue"}}},
+                                           {"DISPLAY=", "WAYLAND_DISPLAY="});
+      EXPECT_EQ(run.exitCode, 2) << mode << " " << c.path;
+      EXPECT_THAT(run.err, HasSubstr("installer-host: "));
+      EXPECT_THAT(run.err, HasSubstr(c.says)) << mode << " " << c.path;
+      EXPECT_THAT(run.out, IsEmpty()) << mode;
+    }
+  }
+  EXPECT_EQ(contents(folder.path() / "theirs"), "theirs\n");
+  const HostRun noFile = runInstallerHost({"--script", "--log"}, {});
+  EXPECT_EQ(noFile.exitCode, 2);
+  EXPECT_THAT(noFile.err, HasSubstr("--log needs a file"));
+}
+
+TEST(InstallerHostCheckService, TrustsTheServiceWithItsAuthority) {
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const HostRun run = runInstallerHost({"--check-service"}, {});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::string out;
+  for (const auto& line : run.out) out += line + "\n";
+  EXPECT_THAT(out, HasSubstr("  address reached: 127.0.0.1 port " +
+                             std::to_string(testing_support::endpointPort()) + "\n"));
+  EXPECT_THAT(out, HasSubstr("  TLS: TLSv1."));
+  EXPECT_THAT(out, HasSubstr("    subject: CN=localhost\n"
+                             "    issuer: CN=brelm-dev-service development CA\n"
+                             "    names: DNS:localhost, IP:127.0.0.1\n"
+                             "    expires: 20"));
+  EXPECT_THAT(out, HasSubstr(", TLS handshake done "));
+  EXPECT_THAT(out, ::testing::EndsWith("The endpoint answered and is trusted.\n"));
+}
+
+TEST(InstallerHostCheckService, RefusesAnotherAuthorityOrNothingListeningSayingWhy) {
+  const TemporaryFolder folder;
+  const auto stranger = testing_support::makeTestCertificates({"localhost", "127.0.0.1"});
+  std::ofstream(folder.path() / "server.pem") << stranger.serverCertificatePem;
+  std::ofstream(folder.path() / "server.key") << stranger.serverKeyPem;
+  {
+    const testing_support::DevService service(testing_support::endpointPort(),
+                                              folder.path() / "server.pem",
+                                              folder.path() / "server.key");
+    ASSERT_TRUE(service.listening()) << service.failure();
+    const HostRun run = runInstallerHost({"--check-service"}, {});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_THAT(run.out.back(),
+                HasSubstr("The endpoint cannot be used: certificate not trusted (OpenSSL verify "
+                          "result 20: unable to get local issuer certificate)"));
+  }
+  const HostRun nothing = runInstallerHost({"--check-service"}, {});
+  EXPECT_EQ(nothing.exitCode, 1);
+  ASSERT_FALSE(nothing.out.empty());
+  EXPECT_THAT(nothing.out.back(), HasSubstr("The endpoint cannot be used: connection refused"));
+
+  // A bundle of another make, without a check of its own.
+  ChildProcess other({INSTALLER_HOST_PROGRAM, "--plugin", STALLING_PANE_BUNDLE, "--check-service"});
+  EXPECT_EQ(other.exitCode(30s), 1);
+  EXPECT_THAT(other.errorOutput(), HasSubstr("has no check of its service"));
+
+  const HostRun mixed = runInstallerHost({"--check-service", "--script"}, {});
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_THAT(mixed.err, HasSubstr("--check-service runs no installer"));
+}
+
+}  // namespace
