@@ -381,8 +381,11 @@ TEST_F(PaneTest, TheHostIsToldTheWriteStartedAndHowItEnded) {
     ASSERT_EQ(host.writes.size(), 2u);
     EXPECT_EQ(host.writes[1].state, c.state);
     EXPECT_EQ(host.writes[1].serverAddress, build_settings::printServerAddress);
-    // One line for each run, neither with the password.
-    ASSERT_EQ(host.logged.size(), 2u);
+    // One line for each run beside the verdict's, none with the password.
+    EXPECT_EQ(
+        std::count_if(host.logged.begin(), host.logged.end(),
+                      [](const std::string& line) { return line.starts_with("keychain-tool "); }),
+        2);
     for (const auto& line : host.logged) EXPECT_THAT(line, Not(HasSubstr("wonderland")));
   }
 }

@@ -78,7 +78,7 @@ const std::vector<nlohmann::json> kRefusedThenGranted = {
 };
 
 void expectNoPassword(const std::string& log) {
-  for (const char* secret : {"wonderland", "not-the-p", "ssword"}) {
+  for (const char* secret : {"wonderland", "not-the-p", "p\u00e4ssword"}) {
     EXPECT_THAT(log, Not(HasSubstr(secret))) << "the log holds a password";
   }
 }
@@ -133,10 +133,15 @@ TEST(InstallerHostLog, AppendsEachStepOfEachRunToAFileOfTheUsersAlone) {
 }
 
 TEST(InstallerHostLog, DashWritesTheLogToStandardError) {
+  // Stored or not, the log says the same of the exchange: only the exit status differs.
+  std::unique_ptr<testing_support::PrivateKeychain> keychain;
+  if (testing_support::PrivateKeychain::available()) {
+    keychain = std::make_unique<testing_support::PrivateKeychain>();
+  }
   const testing_support::DevService service;
   ASSERT_TRUE(service.listening()) << service.failure();
   const HostRun run = runInstallerHost({"--log", "-", "--script"}, kRefusedThenGranted);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, keychain ? 0 : 3) << run.err;
   EXPECT_THAT(run.err, HasSubstr("Z verdict: refused by the service\n"));
   EXPECT_THAT(run.err, HasSubstr("Z verdict: granted\n"));
   expectNoPassword(run.err);

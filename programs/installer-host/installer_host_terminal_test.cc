@@ -519,6 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The administrator's log of a window's run: the exchange, the verdict and the end, never the
 // password.
 TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
+  if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  const PrivateKeychain keychain;
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
   char folder[] = "/tmp/installer-host-terminal-log-XXXXXX";
@@ -526,7 +528,8 @@ TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
   const std::string log = std::string(folder) + "/installer.log";
   {
     TmuxSession window(
-        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE, "--log", log}, {});
+        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE, "--log", log},
+        onKeychain(keychain));
     ASSERT_TRUE(window.waitFor(kIntroductionText));
     enterAccount(window, "alice", "wonderland");
     window.press({"Enter"});
@@ -540,7 +543,8 @@ TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
   std::filesystem::remove_all(folder);
   for (const char* part :
        {"Z the window in the terminal opens\n", "Z exchange: POST https://", "HTTP 200",
-        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+        "Z verdict: granted\n", "Z keychain-tool add-internet-password: exit status 0",
+        "Z installer-host ends with exit status 0\n"}) {
     EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
   }
   EXPECT_EQ(text.str().find("wonderland"), std::string::npos) << text.str();
