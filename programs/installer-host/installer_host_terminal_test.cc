@@ -246,9 +246,12 @@ TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
 // In German Close is wider than Continue: on the summary it stands in Continue's place, whole and
 // clear of Go Back.
 TEST(InstallerHostTerminal, TheSummaryInGermanShowsBothButtonsWhole) {
+  if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  const PrivateKeychain keychain;
   DevService service(endpointPort());
   ASSERT_TRUE(service.listening()) << service.failure();
-  auto window = openWindow({.environment = {"LANGUAGE=de"}});
+  auto window = openWindow(
+      {.environment = {"LANGUAGE=de", "DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()}});
   ASSERT_TRUE(window->waitFor("Willkommen.")) << window->screen();
   enterAccount(*window, "alice", "wonderland");
   window->press({"Enter"});
