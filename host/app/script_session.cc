@@ -207,7 +207,7 @@ std::optional<std::string> ScriptSession::handleEvent(const std::string& line, b
   if (notice_) return host::translated("a notice is open: only \"ok\" is accepted");
   Installer& installer = *installer_;
   if (installer.exitCheckRunning()) {
-    return "the pane's exit check is running: nothing reaches the pane";
+    return host::translated("the pane's exit check is running: nothing reaches the pane");
   }
   if (*action == "continue") {
     if (!installer.pressContinue()) return host::translated("Continue is disabled");
