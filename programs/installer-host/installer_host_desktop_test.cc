@@ -104,6 +104,18 @@ class InstallerHostDesktop : public ::testing::Test {
   void TearDown() override { environment_.reset(); }
 
   // xdotool on the test's display.
+  // From the introduction: Continue, then the account typed into the pane's fields and Continue
+  // again. Keys arrive in order, so each lands in the field that has the focus by then.
+  void enterAccount(const std::string& window, const std::string& login,
+                    const std::string& password) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--delay", "20", "Return"});
+    xdotool({"type", "--delay", "10", login});
+    xdotool({"key", "Tab"});
+    xdotool({"type", "--delay", "10", password});
+    xdotool({"key", "Return"});
+  }
+
   std::string xdotool(const std::vector<std::string>& arguments) {
     return runProgram(findOnPath("xdotool"), arguments).out;
   }
@@ -178,13 +190,7 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  // Keys arrive in order: Continue, then the login in the field that has the focus on the pane.
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
 
   std::string stored;
   for (int i = 0; i < 100 && stored.find("attribute.user = alice") == std::string::npos; ++i) {
@@ -217,12 +223,7 @@ TEST_F(InstallerHostDesktop, ClosedFromTheSummaryTheExitStatusSaysWhetherTheLogi
     auto installer = startInstaller({"--plugin", REPORTING_PANE_BUNDLE});
     const auto window = waitForWindow(*installer);
     ASSERT_TRUE(window.has_value()) << windowFailure_;
-    xdotool({"windowfocus", "--sync", *window});
-    xdotool({"key", "--delay", "20", "Return"});
-    xdotool({"type", "--delay", "10", login});
-    xdotool({"key", "Tab"});
-    xdotool({"type", "--delay", "10", "x"});
-    xdotool({"key", "Return"});
+    enterAccount(*window, login, "x");
     EXPECT_EQ(closeFromTheSummary(*installer), status);
   }
 }
@@ -235,12 +236,7 @@ TEST_F(InstallerHostDesktop, WithNoKeychainToReachAGrantedAttemptExitsThree) {
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
   EXPECT_EQ(closeFromTheSummary(*installer), 3);
 }
 
@@ -256,12 +252,7 @@ TEST_F(InstallerHostDesktop, WritesTheAdministratorsLog) {
   auto installer = startInstaller({"--log", log});
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
   std::string text;
   for (int i = 0; i < 100 && text.find("verdict: granted") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
