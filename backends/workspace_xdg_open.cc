@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -44,16 +46,30 @@ bool isAbsoluteUrl(const std::string& text) {
 }
 
 XdgOpenWorkspace::XdgOpenWorkspace(std::shared_ptr<platform::ProcessLauncher> launcher,
-                                   std::string opener, std::chrono::milliseconds wait)
-    : launcher_(std::move(launcher)), opener_(std::move(opener)), wait_(wait) {}
+                                   std::string opener)
+    : launcher_(std::move(launcher)), opener_(std::move(opener)) {}
+
+XdgOpenWorkspace::~XdgOpenWorkspace() {
+  for (const auto& run : running_) reapInBackground(launcher_, run.process);
+}
 
 bool XdgOpenWorkspace::openURL(const std::string& url) {
   if (!isAbsoluteUrl(url)) return false;
   const auto process = launcher_->start(opener_, {url}, std::nullopt);
   if (!process) return false;
-  if (const auto status = launcher_->exitStatusWithin(*process, wait_)) return *status == 0;
-  reapInBackground(launcher_, *process);
+  running_.push_back({*process, url});
   return true;
+}
+
+std::vector<std::string> XdgOpenWorkspace::endedInFailure() {
+  std::vector<std::string> failed;
+  std::erase_if(running_, [&](const Running& run) {
+    const auto status = launcher_->exitStatusWithin(run.process, std::chrono::milliseconds(0));
+    if (!status) return false;
+    if (*status != 0) failed.push_back(run.url);
+    return true;
+  });
+  return failed;
 }
 
 }  // namespace backends

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "backends/process_posix_spawn.h"
 
@@ -150,8 +151,38 @@ class ScriptedOpener : public testing::Test {
   fs::path script_;
 };
 
-TEST_F(ScriptedOpener, StartsWithoutAShellAndReapsAnOpenerStillGoingAfterTheWait) {
-  XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), script_.string(), 300ms);
+// The posix_spawn launcher, noting each exit status it has given.
+class NotingLauncher final : public platform::ProcessLauncher {
+ public:
+  std::optional<platform::StartedProcess> start(const std::string& path,
+                                                const std::vector<std::string>& arguments,
+                                                std::optional<std::string_view> input) override {
+    return real_.start(path, arguments, input);
+  }
+  void waitForExit(const platform::StartedProcess& process) override { real_.waitForExit(process); }
+  bool waitForExitWithin(const platform::StartedProcess& process,
+                         std::chrono::milliseconds timeout) override {
+    return real_.waitForExitWithin(process, timeout);
+  }
+  std::optional<int> exitStatusWithin(const platform::StartedProcess& process,
+                                      std::chrono::milliseconds timeout) override {
+    const auto status = real_.exitStatusWithin(process, timeout);
+    if (status) statuses.push_back(*status);
+    return status;
+  }
+  void terminate(const platform::StartedProcess& process,
+                 std::chrono::milliseconds grace) override {
+    real_.terminate(process, grace);
+  }
+  std::vector<int> statuses;
+
+ private:
+  PosixSpawnLauncher real_;
+};
+
+TEST_F(ScriptedOpener, AnswersAtOnceWithoutAShellAndTellsOfTheOpenersEndLater) {
+  auto launcher = std::make_shared<NotingLauncher>();
+  XdgOpenWorkspace workspace(launcher, script_.string());
   const std::string url = "https://example.org/a b?x='1';$(touch pwned)&y=\"2\"";
 
   auto opened = std::async(std::launch::async, [&] { return workspace.openURL(url); });
@@ -162,15 +193,34 @@ TEST_F(ScriptedOpener, StartsWithoutAShellAndReapsAnOpenerStillGoingAfterTheWait
   ASSERT_TRUE(eventually([&] { return fs::exists(folder_ / "pid"); }));
   EXPECT_EQ(readFile(folder_ / "args"), "1\n" + url + "\n");
   EXPECT_FALSE(fs::exists(folder_ / "pwned"));
+  EXPECT_TRUE(workspace.endedInFailure().empty()) << "the opener still runs";
+  EXPECT_TRUE(launcher->statuses.empty());
 
   const auto proc = "/proc/" + std::to_string(std::stol(readFile(folder_ / "pid")));
   release();
   // The test is the opener's parent: its /proc entry goes only once someone has reaped it.
+  EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(workspace.endedInFailure().empty()) << "it ended with status 0";
+    return !fs::exists(proc);
+  })) << "the ended opener was not reaped";
+  EXPECT_EQ(launcher->statuses, std::vector<int>{0});
+}
+
+TEST_F(ScriptedOpener, AnOpenerStillGoingWhenTheWorkspaceGoesIsReapedAsItEnds) {
+  std::string proc;
+  {
+    XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), script_.string());
+    EXPECT_TRUE(workspace.openURL("https://printers.example.org/"));
+    ASSERT_TRUE(eventually([&] { return fs::exists(folder_ / "pid"); }));
+    proc = "/proc/" + std::to_string(std::stol(readFile(folder_ / "pid")));
+  }
+  EXPECT_TRUE(fs::exists(proc));
+  release();
   EXPECT_TRUE(eventually([&] { return !fs::exists(proc); })) << "the ended opener was not reaped";
 }
 
-// Openers that end at once, as xdg-open does once it has handed the address over or found no way
-// to open it: only status 0 is a page opened.
+// As xdg-open does once it has handed the address over or found no way to open it: only status
+// 0 is a page opened, whenever the opener ends.
 TEST(XdgOpenWorkspace, TheOpenersExitStatusSaysWhetherThePageOpened) {
   struct Case {
     const char* name;
@@ -183,17 +233,28 @@ TEST(XdgOpenWorkspace, TheOpenersExitStatusSaysWhetherThePageOpened) {
        false},
       {"the browser failed", "exit 3", false},
       {"killed", "kill -9 $$", false},
-      {"after a while", "sleep 0.3; exit 0", true},
+      {"handed over after a while", "sleep 0.3; exit 0", true},
+      {"failed after a while", "sleep 0.3; exit 1", false},
   };
   char pattern[] = "/tmp/workspace_xdg_open_test.XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path folder = pattern;
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto opener = folder / "opener";
     std::ofstream(opener) << "#!/bin/sh\n" << c.script << "\n";
     fs::permissions(opener, fs::perms::owner_all);
-    XdgOpenWorkspace workspace(std::make_shared<PosixSpawnLauncher>(), opener.string());
-    EXPECT_EQ(workspace.openURL("https://printers.example.org/help"), c.opened) << c.name;
+    auto launcher = std::make_shared<NotingLauncher>();
+    XdgOpenWorkspace workspace(launcher, opener.string());
+    EXPECT_TRUE(workspace.openURL("https://printers.example.org/help")) << "it started";
+    std::vector<std::string> failed;
+    EXPECT_TRUE(eventually([&] {
+      for (auto& url : workspace.endedInFailure()) failed.push_back(url);
+      return !launcher->statuses.empty();
+    }));
+    EXPECT_EQ(failed, c.opened ? std::vector<std::string>{}
+                               : std::vector<std::string>{"https://printers.example.org/help"});
+    EXPECT_TRUE(workspace.endedInFailure().empty()) << "each failure is told once";
     fs::remove(opener);
   }
   fs::remove_all(folder);

@@ -18,10 +18,14 @@ FallbackWorkspace::FallbackWorkspace(Workspace& platform, AlertPresenter& alertP
 
 bool FallbackWorkspace::openURL(const std::string& url) {
   if (platform_.openURL(url)) return true;
+  showUnopened(url);
+  return false;
+}
+
+void FallbackWorkspace::showUnopened(const std::string& url) {
   Alert notice{messageText(), std::string(informativeText()) + " " + url, {}};
   notice.addButtonWithTitle(host::translated("OK"));
   alertPresenter_.runModal(notice);
-  return false;
 }
 
 }  // namespace host

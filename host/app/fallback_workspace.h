@@ -24,6 +24,9 @@ class FallbackWorkspace final : public Workspace {
 
   // The platform's answer; when it is false, the notice has been shown and dismissed first.
   bool openURL(const std::string& url) override;
+  // The notice for an address the platform took but could not open after all (an opener that
+  // failed once openURL had answered); returns once it is dismissed.
+  void showUnopened(const std::string& url);
 
  private:
   Workspace& platform_;

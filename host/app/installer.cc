@@ -80,7 +80,7 @@ bool Installer::continueEnabled() const {
 bool Installer::backEnabled() const { return step_ != InstallerStep::introduction; }
 
 bool Installer::pressContinue() {
-  if (!continueEnabled()) return false;
+  if (exitCheckRunning_ || !continueEnabled()) return false;
   switch (step_) {
     case InstallerStep::introduction:
       enterPane(InstallerDirectionForward);
@@ -95,7 +95,7 @@ bool Installer::pressContinue() {
 }
 
 bool Installer::pressBack() {
-  if (!backEnabled()) return false;
+  if (exitCheckRunning_ || !backEnabled()) return false;
   switch (step_) {
     case InstallerStep::introduction:
       break;
@@ -134,7 +134,24 @@ void Installer::enterPane(InstallerSectionDirection direction) {
 void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to) {
   log(direction == InstallerDirectionForward ? "step: Continue on the pane, its exit check runs"
                                              : "step: Go Back on the pane, its exit check runs");
-  if (plugin_->pane->shouldExitPane(direction)) {
+  // Held until the answer, however the check ends.
+  struct Hold {
+    Installer& installer;
+    explicit Hold(Installer& held) : installer(held) {
+      installer.exitCheckRunning_ = true;
+      installer.paneView().holdUserInput(true);
+    }
+    ~Hold() {
+      installer.paneView().holdUserInput(false);
+      installer.exitCheckRunning_ = false;
+    }
+  };
+  bool leave = false;
+  {
+    const Hold hold(*this);
+    leave = plugin_->pane->shouldExitPane(direction);
+  }
+  if (leave) {
     step_ = to;
     log(std::string("step: the ") + stepName(to));
   } else {

@@ -45,9 +45,15 @@ class Installer final : public PaneHost {
   bool continueEnabled() const;
   bool backEnabled() const;
 
-  // Each presses a button; false when that button is disabled and nothing happened.
+  // Each presses a button; false when that button is disabled, or while the pane's exit check
+  // runs, and nothing happened.
   bool pressContinue();
   bool pressBack();
+
+  // True from the moment a press asks the pane whether it may be left until its answer. The
+  // check's exchange holds the main thread, while a window goes on answering its window system
+  // (and with it accessibility clients): no press, click or edit reaches the pane meanwhile.
+  bool exitCheckRunning() const { return exitCheckRunning_; }
 
   // The front end calls this each time it is about to wait for the user (see
   // InstallerPane::hostIsIdle): on every turn of its event loop, or before reading each event.
@@ -101,6 +107,7 @@ class Installer final : public PaneHost {
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
+  bool exitCheckRunning_ = false;
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;
   bool preparesWhenIdle_ = false;

@@ -206,6 +206,9 @@ std::optional<std::string> ScriptSession::handleEvent(const std::string& line, b
   if (action == nullptr) return host::translated("\"do\" must name the event");
   if (notice_) return host::translated("a notice is open: only \"ok\" is accepted");
   Installer& installer = *installer_;
+  if (installer.exitCheckRunning()) {
+    return host::translated("the pane's exit check is running: nothing reaches the pane");
+  }
   if (*action == "continue") {
     if (!installer.pressContinue()) return host::translated("Continue is disabled");
   } else if (*action == "back") {

@@ -28,17 +28,17 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
  public:
   using InstallerPane::InstallerPane;
 
-  std::string title() const override { return "Test Pane"; }
+  std::string title() const override { return titleText; }
   void didEnterPane(InstallerSectionDirection direction) override {
     entered.push_back(direction);
     setNextEnabled(nextEnabledOnEnter);
   }
+  // Waits once through the host, as an exchange does, between "checking" and the answer.
   bool shouldExitPane(InstallerSectionDirection direction) override {
     exitAsked.push_back(direction);
-    if (auto field = status.lock()) {
-      field->setStringValue("checking");
-      field->setStringValue(exitAnswer ? "" : "refused");
-    }
+    if (auto field = status.lock()) field->setStringValue("checking");
+    paneHost().whileBlocked();
+    if (auto field = status.lock()) field->setStringValue(exitAnswer ? "" : "refused");
     if (exitAnswer && writeEndsAs) {
       paneHost().credentialWriteChanged({CredentialWriteState::running, kServer});
       writeRunning = true;
@@ -73,6 +73,7 @@ class TestPane final : public InstallerPane, public TextFieldDelegate {
   }
   TextFieldDelegate* textFieldDelegate() override { return this; }
 
+  std::string titleText = "Test Pane";
   static constexpr const char* kServer = "192.0.2.7";
   // When set, a granted exit reports a keychain write, running, and the host's next idle turn
   // reports it ended this way.

@@ -20,6 +20,7 @@ void Control::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer
 }
 
 void Control::click() {
+  if (userInputHeld()) return;
   // Recognizers with default settings all want the same click; the first one attached wins it.
   if (!recognizers_.empty()) recognizers_.front()->fire();
 }
@@ -57,7 +58,7 @@ void TextField::textChangedFrom(std::size_t kept) {
 }
 
 bool TextField::userReplaceText(std::string text) {
-  if (holdsNul(text)) return false;
+  if (userInputHeld() || holdsNul(text)) return false;
   text_ = std::move(text);
   textChangedFrom(0);
   userChanged();
@@ -65,7 +66,7 @@ bool TextField::userReplaceText(std::string text) {
 }
 
 bool TextField::userInsertText(std::string_view text) {
-  if (holdsNul(text)) return false;
+  if (userInputHeld() || holdsNul(text)) return false;
   text_ += text;  // well defined even when the text is a view into text_ itself
   textChangedFrom(text_.size() - text.size());
   userChanged();
@@ -73,7 +74,7 @@ bool TextField::userInsertText(std::string_view text) {
 }
 
 bool TextField::userDeleteBackward() {
-  if (text_.empty()) return false;
+  if (userInputHeld() || text_.empty()) return false;
   text_.resize(text_.size() - support::lastCodePointLength(text_));
   textChangedFrom(text_.size());
   userChanged();
@@ -86,7 +87,7 @@ void TextField::userChanged() {
 }
 
 void Button::performClick() {
-  if (action_) action_(*this);
+  if (action_ && !userInputHeld()) action_(*this);
 }
 
 }  // namespace host

@@ -3,8 +3,9 @@
 // The host builds the controls from the bundle's view description and owns them through the view;
 // a pane refers to them weakly. Two sides meet here: the program's side (stringValue,
 // setStringValue, delegates, recognizers, actions) and the user's side (the user* and click
-// members), which only the host's event handling calls. Text the program sets never reaches the
-// delegate; each edit the user makes reaches it once.
+// members, performClick), which only the host's event handling calls. Text the program sets never
+// reaches the delegate; each edit the user makes reaches it once. While the host holds the user's
+// input for the control's view (View::holdUserInput), the user's side does nothing at all.
 #pragma once
 
 #include <functional>
@@ -74,6 +75,9 @@ class Control {
   // The user clicks the control once: one recognizer at most acts on it.
   void click();
 
+  // True while the host holds the user's input for the view that holds this control.
+  bool userInputHeld() const { return heldBy_ && *heldBy_; }
+
   // Lets the host redraw when the program changes what the control shows.
   void setDisplayObserver(std::function<void(const Control&)> observer);
 
@@ -81,8 +85,11 @@ class Control {
   void displayChanged() const;
 
  private:
+  friend class View;
+
   std::string identifier_;
   Frame frame_;
+  std::shared_ptr<const bool> heldBy_;  // the view's, shared so that it never dangles
   std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
   std::function<void(const Control&)> displayObserver_;
 };
@@ -109,7 +116,7 @@ class TextField : public Control {
   // The user's edits; each is one change and one call of the delegate. An entry takes no NUL
   // character from the user: an edit whose text holds one is refused, changes nothing and
   // returns false, so that no front end hands the pane a login that an argument list would cut
-  // short.
+  // short. While the user's input is held, every edit is refused the same way.
   bool userReplaceText(std::string text);
   // Types the text at the end of the field, as a keystroke does.
   bool userInsertText(std::string_view text);

@@ -3,7 +3,9 @@
 namespace host {
 
 void View::addControl(std::shared_ptr<Control> control) {
-  if (control) controls_.push_back(std::move(control));
+  if (!control) return;
+  control->heldBy_ = userInputHeld_;
+  controls_.push_back(std::move(control));
 }
 
 Control* View::find(std::string_view identifier) const {

@@ -13,6 +13,13 @@ class View {
  public:
   void addControl(std::shared_ptr<Control> control);
 
+  // While held, no click, press or edit of the user's reaches any of the view's controls, by
+  // whatever route it comes (see Control). The host holds it while the pane's exit check runs:
+  // its exchange holds the main thread, and the windows meanwhile go on answering their window
+  // system and its accessibility clients.
+  void holdUserInput(bool held) { *userInputHeld_ = held; }
+  bool userInputHeld() const { return *userInputHeld_; }
+
   // The control with that identifier, or nothing.
   Control* find(std::string_view identifier) const;
   template <typename T>
@@ -24,6 +31,7 @@ class View {
 
  private:
   std::vector<std::shared_ptr<Control>> controls_;
+  std::shared_ptr<bool> userInputHeld_ = std::make_shared<bool>(false);
 };
 
 }  // namespace host

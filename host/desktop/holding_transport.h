@@ -26,12 +26,14 @@ class HoldingTransport final : public platform::HttpTransport {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (onReply) onReply();
     return reply;
   }
   void prepare() override { ++prepares; }
 
   std::function<bool()> whileBlocked;
-  std::function<void()> onSend;  // as the exchange starts, before any wait
+  std::function<void()> onSend;   // as the exchange starts, before any wait
+  std::function<void()> onReply;  // after the last wait, as the reply is handed back
   std::chrono::milliseconds holdFor{0};
   std::optional<std::string> reply = R"({"access":true})";
   int sends = 0;

@@ -79,7 +79,9 @@ void InputHold::paintNow() {
 }
 
 bool InputHold::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == &window_ && event->type() == QEvent::Close) {
+  // The window system's close reaches the QWindow first, and the widget only through it.
+  const bool theWindow = watched == &window_ || watched == window_.windowHandle();
+  if (theWindow && event->type() == QEvent::Close) {
     event->ignore();
     quit_ = true;
     return true;

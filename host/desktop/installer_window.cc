@@ -14,6 +14,7 @@
 #include "host/app/translation.h"
 #include "host/desktop/accessibility.h"
 #include "host/desktop/drawn_icons.h"
+#include "host/desktop/held_press.h"
 #include "host/desktop/input_hold.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/qt_text.h"
@@ -111,8 +112,9 @@ InstallerWindow::InstallerWindow(Installer& installer)
   continueButton_->setAutoDefault(true);
   continueButton_->setDefault(true);
   connect(cancelButton_, &QPushButton::clicked, this, [this] { askToQuit(); });
-  connect(backButton_, &QPushButton::clicked, this, [this] { press(false); });
-  connect(continueButton_, &QPushButton::clicked, this, [this] { pressStepButton(); });
+  const auto holding = [this] { return hold_ != nullptr; };
+  connectClickPressedWhileTakingInput(*backButton_, holding, [this] { press(false); });
+  connectClickPressedWhileTakingInput(*continueButton_, holding, [this] { pressStepButton(); });
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->addWidget(cancelButton_);
@@ -228,7 +230,9 @@ void InstallerWindow::pressStepButton() {
 }
 
 void InstallerWindow::press(bool forward) {
-  if (ended_) return;
+  // A press while one runs (an accessibility client's press action, which the hold does not see
+  // as input) is dropped: the installer would take none, and the hold must stay the outer one's.
+  if (ended_ || hold_ != nullptr) return;
   const auto pressButton = [this, forward] {
     if (forward) {
       installer_.pressContinue();

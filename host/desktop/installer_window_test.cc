@@ -25,10 +25,12 @@
 #include "host/app/key_table.h"
 #include "host/app/recording_workspace.h"
 #include "host/app/summary_text.h"
+#include "host/app/test_pane.h"
 #include "host/app/translation.h"
 #include "host/app/view_loader.h"
 #include "host/desktop/desktop_workspace.h"
 #include "host/desktop/holding_transport.h"
+#include "host/desktop/input_hold.h"
 #include "host/desktop/link_label.h"
 #include "host/desktop/notice_dialog.h"
 #include "host/desktop/quit_signals.h"
@@ -206,14 +208,20 @@ struct WindowUnderTest {
   std::optional<int> endStatus;
 };
 
-// Runs `step` each 20 ms until it returns true, at most for `limit`.
+// Runs `step` each 20 ms until it returns true, at most for `limit`. A step that is still not
+// ready then closes the modal dialog it may have waited on, so that the test goes on to fail
+// instead of waiting for an answer nobody gives.
 void whenReady(std::function<bool()> step,
                std::chrono::milliseconds limit = std::chrono::seconds(5)) {
   auto* timer = new QTimer;
   auto started = std::make_shared<QElapsedTimer>();
   started->start();
   QObject::connect(timer, &QTimer::timeout, timer, [timer, step, started, limit] {
-    if (step() || started->elapsed() > limit.count()) {
+    if (step()) {
+      timer->stop();
+      timer->deleteLater();
+    } else if (started->elapsed() > limit.count()) {
+      if (auto* dialog = QApplication::activeModalWidget()) dialog->close();
       timer->stop();
       timer->deleteLater();
     }
@@ -234,6 +242,53 @@ void answerDialogWith(const QString& title) {
     }
     return false;
   });
+}
+
+// Closes every modal dialog that opens while it lives, and notes its title: input that got
+// through the hold and asked a question fails the test at once instead of leaving it waiting for
+// an answer nobody gives.
+class UnexpectedDialogs final {
+ public:
+  UnexpectedDialogs() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* dialog = QApplication::activeModalWidget()) {
+        titles << dialog->windowTitle();
+        dialog->close();
+      }
+    });
+    timer_.start(50);
+  }
+  QStringList titles;
+
+ private:
+  QTimer timer_;
+};
+
+// What a screen reader sends to press a control: the press action of its accessible interface.
+void pressThroughAccessibility(QWidget& widget) {
+  auto* accessible = QAccessible::queryAccessibleInterface(&widget);
+  QVERIFY(accessible != nullptr && accessible->actionInterface() != nullptr);
+  accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+// Queues a key press and its release for the window, as the window system hands them over.
+void postKey(QWindow* window, Qt::Key key, const QString& text) {
+  for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QCoreApplication::postEvent(window, new QKeyEvent(type, key, Qt::NoModifier, text));
+  }
+}
+
+// Queues a click of the primary button on the widget.
+void postClick(QWidget& widget) {
+  auto* window = widget.window()->windowHandle();
+  const QPointF at = widget.mapTo(widget.window(), widget.rect().center());
+  const QPointF global = widget.mapToGlobal(widget.rect().center());
+  QCoreApplication::postEvent(
+      window, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier));
+  QCoreApplication::postEvent(
+      window, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier));
 }
 
 }  // namespace
@@ -460,6 +515,97 @@ class InstallerWindowTest final : public QObject {
              QString::fromUtf8("set by the program, longer than sixteen bytes \xC3\xA9"));
     QVERIFY2(changes.empty(), "text the program sets is no change");
     login.setDelegate(spy.inner);
+  }
+
+  void anEditThatLeavesTheTextAsItWasIsStillAChange_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("login") << QString("login");
+    QTest::newRow("password") << QString("password");
+  }
+  void anEditThatLeavesTheTextAsItWasIsStillAChange() {
+    QFETCH(QString, field);
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("a", "a");
+    w.transport.reply = kRefused;
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    // Select all and type the same character: the text is as it was, and the edit clears the
+    // verdict all the same.
+    w.entry(qPrintable(field)).setFocus();
+    w.key(Qt::Key_A, Qt::ControlModifier);
+    w.type("a");
+    QCOMPARE(w.entry(qPrintable(field)).text(), QString("a"));
+    QCOMPARE(w.label("status").text(), QString());
+  }
+
+  void accessibilityEditsAreChangesButNotWhileTheExchangeHolds() {
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.reply = kRefused;
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    // What a screen reader's user edits through: the entry's editable text.
+    auto* editable =
+        QAccessible::queryAccessibleInterface(&w.entry("login"))->editableTextInterface();
+    QVERIFY(editable != nullptr);
+    editable->insertText(0, "z");
+    QCOMPARE(w.field("login").stringValue(), std::string("zalice"));
+    QCOMPARE(w.label("status").text(), QString());  // the change reached the pane's rule
+    editable->replaceText(0, 2, "@");
+    QCOMPARE(w.field("login").stringValue(), std::string("@lice"));
+    QCOMPARE(w.label("status").text(), QString("BRELM Login can't be an email."));
+    editable->deleteText(0, 1);
+    QCOMPARE(w.field("login").stringValue(), std::string("lice"));
+
+    w.transport.holdFor = std::chrono::milliseconds(600);
+    w.transport.onSend = [&] {
+      QTimer::singleShot(200, [&] { editable->insertText(0, "held "); });
+    };
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.field("login").stringValue(), std::string("lice"));
+    QCOMPARE(w.entry("login").text(), QString("lice"));  // the entry shows what was verified
+  }
+
+  void everyLabelIsPlainText() {
+    NoticePresenter notices;
+    Installer installer(*workspace_, notices);
+    auto pane = std::make_unique<host::testing::TestPane>(installer);
+    pane->titleText = "<b>x</b> &amp; <i>y</i>";
+    auto view = loadView(host::testing::kTestViewDescription, *pane);
+    installer.attachPane(LoadedPlugin{"test", std::move(pane), std::move(view)});
+    InstallerWindow window(installer);
+    notices.setWindow(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto checkLabels = [](QWidget& top) {
+      for (auto* label : top.findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->text()));
+      }
+    };
+    checkLabels(window);
+    window.continueButton().click();
+    QCOMPARE(installer.step(), InstallerStep::pane);
+    QStringList texts;
+    for (auto* label : window.findChildren<QLabel*>()) texts << label->text();
+    QVERIFY2(texts.contains("<b>x</b> &amp; <i>y</i>"), qPrintable(texts.join("|")));
+    checkLabels(window);
+    bool noticeChecked = false;
+    whenReady([&] {
+      auto* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return false;
+      checkLabels(*dialog);
+      noticeChecked = true;
+      dialog->close();
+      return true;
+    });
+    qobject_cast<QPushButton*>(window.paneWidgets().widgetFor("info"))->click();
+    QVERIFY(noticeChecked);
+    window.continueButton().click();
+    QCOMPARE(installer.step(), InstallerStep::summary);
+    checkLabels(window);
   }
 
   void thePasswordIsNeverShownNorGivenAway() {
@@ -764,6 +910,7 @@ class InstallerWindowTest final : public QObject {
 
   void theWindowRepaintsAndDropsInputWhileTheExchangeHolds() {
     WindowUnderTest w(*workspace_);
+    UnexpectedDialogs dialogs;
     w.enterPane();
     w.fill("alice", "x");
     w.transport.holdFor = std::chrono::seconds(3);
@@ -793,11 +940,107 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.installer.step(), InstallerStep::pane);
     QCOMPARE(w.entry("password").text(), QString("x"));
     QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
-    QVERIFY2(QApplication::activeModalWidget() == nullptr, "Escape asked nothing");
+    QCOMPARE(dialogs.titles, QStringList());  // Escape asked nothing
     QVERIFY(!w.endStatus);
     // After the verdict, input is taken again, in place of the refused password.
     w.type("y");
     QCOMPARE(w.entry("password").text(), QString("y"));
+  }
+
+  void accessibilityPressesDuringTheExchangeAreDropped_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Continue") << QString("continue");
+    QTest::newRow("Go Back") << QString("back");
+    QTest::newRow("info button") << QString("info");
+  }
+  void accessibilityPressesDuringTheExchangeAreDropped() {
+    QFETCH(QString, control);
+    WindowUnderTest w(*workspace_);
+    UnexpectedDialogs dialogs;
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.holdFor = std::chrono::milliseconds(1500);
+    w.transport.reply = kGranted;
+    QWidget* target = &w.infoButton();
+    if (control == "continue") target = &w.window->continueButton();
+    if (control == "back") target = &w.window->backButton();
+    bool pumpedAfterThePresses = false;
+    w.transport.onSend = [&] {
+      // Three presses, as a screen reader's user who hears nothing happen presses again.
+      QTimer::singleShot(200, [&] {
+        for (int i = 0; i < 3; ++i) pressThroughAccessibility(*target);
+      });
+      // The window still holds the exchange's wait, timers included, after them.
+      QTimer::singleShot(900, [&] { pumpedAfterThePresses = w.installer.exitCheckRunning(); });
+    };
+    w.key(Qt::Key_Return);
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    QVERIFY(pumpedAfterThePresses);
+    QTest::qWait(500);  // the press action clicks a moment after it is asked
+    QCOMPARE(w.transport.sends, 1);
+    QCOMPARE(w.launcher.recording.runs.size(), 2u);  // the removal, then one write
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    QCOMPARE(dialogs.titles, QStringList());
+    QVERIFY(!w.endStatus);
+    // Once the exchange has ended, the same press is taken.
+    pressThroughAccessibility(w.window->backButton());
+    QTRY_COMPARE(w.installer.step(), InstallerStep::pane);
+  }
+
+  void inputQueuedAfterTheLastWaitIsDropped() {
+    WindowUnderTest w(*workspace_);
+    UnexpectedDialogs dialogs;
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.holdFor = std::chrono::milliseconds(200);
+    w.transport.reply = kRefused;
+    // Between the exchange's last wait and its end: nothing more pumps the window's queue
+    // before the press has ended.
+    w.transport.onReply = [&] {
+      postKey(w.handle(), Qt::Key_unknown, "z");
+      postKey(w.handle(), Qt::Key_Escape, QString());
+      postClick(w.window->backButton());
+      postClick(w.label("needHelp"));
+      pressThroughAccessibility(w.window->continueButton());
+      pressThroughAccessibility(w.infoButton());
+    };
+    w.key(Qt::Key_Return);
+    QTest::qWait(500);
+    QCOMPARE(w.transport.sends, 1);
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
+    QCOMPARE(w.entry("password").text(), QString("x"));
+    QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    QVERIFY(workspace_->opened.empty());
+    QCOMPARE(dialogs.titles, QStringList());
+    QVERIFY(!w.endStatus);
+    w.type("y");  // and the window takes input again, in place of the refused password
+    QCOMPARE(w.entry("password").text(), QString("y"));
+  }
+
+  void theWindowsOwnFilterHoldsInputOnItsOwn() {
+    WindowUnderTest w(*workspace_);
+    UnexpectedDialogs dialogs;
+    w.enterPane();
+    w.fill("alice", "x");
+    {
+      InputHold hold(*w.window);
+      // Out of the way, as when the application's filters are passed over: what the window
+      // system sends reaches the window's QWindow first, whose filter is left alone.
+      qApp->removeEventFilter(&hold);
+      w.type("typed meanwhile");
+      w.key(Qt::Key_Backspace);
+      w.key(Qt::Key_Escape);
+      w.click(w.window->backButton());
+      w.click(w.label("needHelp"));
+      QCOMPARE(w.entry("password").text(), QString("x"));
+      QCOMPARE(w.installer.step(), InstallerStep::pane);
+      QVERIFY(workspace_->opened.empty());
+      QVERIFY(!hold.quitNoted());
+      w.handle()->close();  // the window manager's close button
+      QVERIFY(hold.quitNoted());
+    }
+    QCOMPARE(dialogs.titles, QStringList());
+    QVERIFY(!w.endStatus);
   }
 
   void closeOrCtrlQDuringTheExchangeEndsTheInstallerAtOnce_data() {

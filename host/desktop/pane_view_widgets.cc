@@ -14,6 +14,7 @@
 #include "host/desktop/accessibility.h"
 #include "host/desktop/caps_lock.h"
 #include "host/desktop/drawn_icons.h"
+#include "host/desktop/held_press.h"
 #include "host/desktop/qt_text.h"
 #include "host/desktop/shown_secret_guard.h"
 
@@ -114,11 +115,19 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   }
   edit->setText(fromUtf8(field.stringValue()));
   // textEdited comes once for each edit of the user's (a key, a deletion, a paste, a cut, an
-  // undo) and never for text the program sets.
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [this, &field](const QString& text) {
-    auto utf8 = toUtf8(text);
-    if (utf8 != field.stringValue()) field.userReplaceText(std::move(utf8));
+  // undo) and never for text the program sets. Each is one change, also when it leaves the text
+  // as it was (all of it selected and the same character typed). An edit the field refuses (the
+  // user's input is held) is taken back, so that the entry shows what the pane reads.
+  const auto userEdited = [this, &field, edit](const QString& text) {
+    if (!field.userReplaceText(toUtf8(text))) edit->setText(fromUtf8(field.stringValue()));
     hooks_.userActed();
+  };
+  QObject::connect(edit, &QLineEdit::textEdited, edit, userEdited);
+  // An accessibility client edits the entry as the program does, with no textEdited. Each text
+  // change comes after the textEdited of its edit, if any, and the program only ever shows what
+  // the field holds: so a new text the field does not hold yet is such an edit.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [&field, userEdited](const QString& text) {
+    if (toUtf8(text) != field.stringValue()) userEdited(text);
   });
   field.setDisplayObserver([this, edit](const Control& control) {
     const auto text = fromUtf8(asField(control).stringValue());
@@ -136,7 +145,7 @@ void PaneViewWidgets::addCapsLockWarning(QLineEdit& entry) {
   policy.setRetainSizeWhenHidden(true);
   capsLockWarning_->setSizePolicy(policy);
   capsLockWarning_->hide();
-  new CapsLockWatch(entry, *capsLockWarning_);
+  capsLockWatch_ = new CapsLockWatch(entry, *capsLockWarning_);
 }
 
 void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
@@ -218,10 +227,12 @@ void PaneViewWidgets::bindButton(Button& button) {
   } else {
     widget->setText(buttonTitle(button.title()));
   }
-  QObject::connect(widget, &QPushButton::clicked, widget, [this, &button] {
-    button.performClick();
-    hooks_.userActed();
-  });
+  connectClickPressedWhileTakingInput(
+      *widget, [&button] { return button.userInputHeld(); },
+      [this, &button] {
+        button.performClick();
+        hooks_.userActed();
+      });
   bound_.push_back({&button, widget, widget});
 }
 
@@ -281,6 +292,14 @@ void PaneViewWidgets::layOut(QWidget& container, int viewWidth) {
     grid->addWidget(capsLockWarning_, below, int(first - columns.begin()), 1,
                     std::max(1, int(end - first)));
     usedRows.insert(below);
+  }
+  // With no room for it, the warning goes: left without a parent, it would be leaked, and shown
+  // as a window of its own.
+  if (capsLockWarning_ != nullptr && capsLockWarning_->parent() == nullptr) {
+    delete capsLockWatch_;
+    delete capsLockWarning_;
+    capsLockWatch_ = nullptr;
+    capsLockWarning_ = nullptr;
   }
   // A row of the description with nothing on it stays as a gap of half a line.
   const int gap = container.fontMetrics().height() / 2;

@@ -80,6 +80,7 @@ class PaneViewWidgets {
   QLineEdit* secureEntry_ = nullptr;
   QAction* showPassword_ = nullptr;
   QLabel* capsLockWarning_ = nullptr;
+  QObject* capsLockWatch_ = nullptr;  // the entry's, shows the warning
   LinkLabel* statusLine_ = nullptr;
   StatusMark* statusMark_ = nullptr;
   bool waiting_ = false;

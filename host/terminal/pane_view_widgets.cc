@@ -42,9 +42,10 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
     return secure ? toFString(control.stringValue()) : toShownText(control.stringValue());
   };
   edit->setText(shown(field));
+  // Each edit is one change, also one that leaves the text as it was (a character typed over
+  // the same one in overwrite mode).
   edit->addCallback("changed", [this, &field, edit] {
-    auto text = toUtf8(edit->getText());
-    if (text != field.stringValue()) field.userReplaceText(std::move(text));
+    field.userReplaceText(toUtf8(edit->getText()));
     hooks_.userActed();
   });
   edit->addCallback("activate", [this, edit] { hooks_.entryActivated(*edit); });

@@ -41,7 +41,7 @@ int error(const std::string& message, int status) {
 
 }  // namespace
 
-int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace,
+int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
                        std::function<void(std::string_view)> log) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return error(host::translated("the installer window needs a terminal on standard input and "
@@ -72,6 +72,10 @@ int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace
     std::string programName = "installer-host";
     char* arguments[] = {programName.data(), nullptr};
     TerminalApplication application(1, arguments, *installer);
+    // The help page's opener is never waited for: the address is shown once it has failed.
+    application.setIdleWork([&workspace, &shownWorkspace] {
+      for (const auto& url : workspace.endedInFailure()) shownWorkspace.showUnopened(url);
+    });
     application.initTerminal();
     locale.restoreEnvironment();
     if (finalcut::FApplication::isQuit()) return 1;  // the toolkit says why as it ends

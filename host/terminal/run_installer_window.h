@@ -15,9 +15,10 @@ namespace host::terminal {
 // 2 without a terminal; says why on standard error. The terminal is put back as it was on every
 // way out, and the pane is ended (waiting for the keychain runs it started) before this returns;
 // a quit signal ends the process as that signal would.
-// An address the workspace cannot open is shown in a notice. The administrator's log lines go to
+// An address the workspace cannot open is shown in a notice, at once or, when its opener fails
+// later, as soon as the window is about to wait for the user. The administrator's log lines go to
 // `log` (see Installer::setLog).
-int runInstallerWindow(const std::filesystem::path& bundle, Workspace& workspace,
+int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
                        std::function<void(std::string_view)> log = {});
 
 }  // namespace host::terminal

@@ -59,6 +59,7 @@ void TerminalApplication::onKeyDown(finalcut::FKeyEvent*) {
 void TerminalApplication::processExternalUserEvent() {
   if (QuitSignals::pending() != 0) finalcut::FApplication::exit(128 + QuitSignals::pending());
   installer_.hostIsIdle();
+  if (idleWork_ && !finalcut::FApplication::isQuit()) idleWork_();
 }
 
 }  // namespace host::terminal

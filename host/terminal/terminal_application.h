@@ -9,6 +9,8 @@
 // mouse event is handled after the keys before it and before the keys after it.
 #pragma once
 
+#include <functional>
+
 #include "host/app/installer.h"
 #include "host/terminal/finalcut.h"
 
@@ -18,6 +20,10 @@ class TerminalApplication final : public finalcut::FApplication {
  public:
   TerminalApplication(const int& argc, char* argv[], Installer& installer);
 
+  // More to do on each turn of the event loop where the host is idle, after the pane's turn; it
+  // may open a notice, whose own loop turns too.
+  void setIdleWork(std::function<void()> work) { idleWork_ = std::move(work); }
+
  private:
   // Every key not taken on its way up from the widget it was sent to passes here first, before
   // it is delivered as a key press.
@@ -25,6 +31,7 @@ class TerminalApplication final : public finalcut::FApplication {
   void processExternalUserEvent() override;
 
   Installer& installer_;
+  std::function<void()> idleWork_;
 };
 
 }  // namespace host::terminal

@@ -3,6 +3,7 @@
 // on the build's endpoint and a private keychain.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,6 +104,18 @@ class InstallerHostDesktop : public ::testing::Test {
   void TearDown() override { environment_.reset(); }
 
   // xdotool on the test's display.
+  // From the introduction: Continue, then the account typed into the pane's fields and Continue
+  // again. Keys arrive in order, so each lands in the field that has the focus by then.
+  void enterAccount(const std::string& window, const std::string& login,
+                    const std::string& password) {
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--delay", "20", "Return"});
+    xdotool({"type", "--delay", "10", login});
+    xdotool({"key", "Tab"});
+    xdotool({"type", "--delay", "10", password});
+    xdotool({"key", "Return"});
+  }
+
   std::string xdotool(const std::vector<std::string>& arguments) {
     return runProgram(findOnPath("xdotool"), arguments).out;
   }
@@ -133,8 +146,9 @@ class InstallerHostDesktop : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::unique_ptr<ChildProcess> startInstaller(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE};
+  std::unique_ptr<ChildProcess> startInstaller(std::vector<std::string> extra = {},
+                                               const std::string& bundle = PANE_BUNDLE) {
+    std::vector<std::string> argv = {INSTALLER_HOST_PROGRAM, "--plugin", bundle};
     argv.insert(argv.end(), extra.begin(), extra.end());
     // Under AddressSanitizer's strict string checks, the X keyboard library's strndup of a
     // keymap name that is not NUL-terminated within its length (which strndup allows) is
@@ -176,13 +190,7 @@ TEST_F(InstallerHostDesktop, WithNoOptionTheWindowOpensAndAGrantedAttemptStoresT
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  // Keys arrive in order: Continue, then the login in the field that has the focus on the pane.
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
 
   std::string stored;
   for (int i = 0; i < 100 && stored.find("attribute.user = alice") == std::string::npos; ++i) {
@@ -215,12 +223,7 @@ TEST_F(InstallerHostDesktop, ClosedFromTheSummaryTheExitStatusSaysWhetherTheLogi
     auto installer = startInstaller({"--plugin", REPORTING_PANE_BUNDLE});
     const auto window = waitForWindow(*installer);
     ASSERT_TRUE(window.has_value()) << windowFailure_;
-    xdotool({"windowfocus", "--sync", *window});
-    xdotool({"key", "--delay", "20", "Return"});
-    xdotool({"type", "--delay", "10", login});
-    xdotool({"key", "Tab"});
-    xdotool({"type", "--delay", "10", "x"});
-    xdotool({"key", "Return"});
+    enterAccount(*window, login, "x");
     EXPECT_EQ(closeFromTheSummary(*installer), status);
   }
 }
@@ -233,12 +236,7 @@ TEST_F(InstallerHostDesktop, WithNoKeychainToReachAGrantedAttemptExitsThree) {
   auto installer = startInstaller();
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
   EXPECT_EQ(closeFromTheSummary(*installer), 3);
 }
 
@@ -254,12 +252,7 @@ TEST_F(InstallerHostDesktop, WritesTheAdministratorsLog) {
   auto installer = startInstaller({"--log", log});
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
-  xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "20", "Return"});
-  xdotool({"type", "--delay", "10", "alice"});
-  xdotool({"key", "Tab"});
-  xdotool({"type", "--delay", "10", "wonderland"});
-  xdotool({"key", "Return"});
+  enterAccount(*window, "alice", "wonderland");
   std::string text;
   for (int i = 0; i < 100 && text.find("verdict: granted") == std::string::npos; ++i) {
     std::this_thread::sleep_for(100ms);
@@ -338,6 +331,130 @@ TEST_F(InstallerHostDesktop, ASignalEndsItCleanly) {
   const auto status = installer->waitForExit(10s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+}
+
+// A session bus of the test's own with an accessibility bus beside it, as a desktop has for its
+// screen reader.
+struct AccessibilityBus {
+  AccessibilityBus()
+      : sessionBus({findOnPath("dbus-daemon"), "--session", "--nofork", "--print-address=1"}) {
+    if (const auto address = sessionBus.readLine(10s)) this->address = *address;
+    if (this->address.empty()) return;
+    const auto onTheBus = "DBUS_SESSION_BUS_ADDRESS=" + this->address;
+    launcher =
+        std::make_unique<ChildProcess>(std::vector<std::string>{kLauncher, "--launch-immediately"},
+                                       std::vector<std::string>{onTheBus});
+    // Ready once it has taken its name on the session bus, where programs ask it for its bus.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+      ChildProcess ask(
+          {findOnPath("dbus-send"), "--session", "--print-reply", "--reply-timeout=2000",
+           "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+           "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"},
+          {onTheBus});
+      for (auto line = ask.readLine(5s); line; line = ask.readLine(5s)) {
+        ready = ready || line->find("boolean true") != std::string::npos;
+      }
+      ask.waitForExit(5s);
+      if (!ready) std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~AccessibilityBus() {
+    // The launcher ends the accessibility bus it started as it goes.
+    for (auto* process : {launcher.get(), &sessionBus}) {
+      if (process == nullptr) continue;
+      process->signal(SIGTERM);
+      process->waitForExit(10s);
+    }
+  }
+  static bool available() {
+    return !findOnPath("dbus-daemon").empty() && !findOnPath("dbus-send").empty() &&
+           access(kLauncher, X_OK) == 0 &&
+           runProgram(kPython, {"-c", "import pyatspi"}).exitStatus == 0;
+  }
+  static constexpr const char* kLauncher = "/usr/libexec/at-spi-bus-launcher";
+  // Debian's own, whose modules hold pyatspi, whatever python3 comes first on the PATH.
+  static constexpr const char* kPython = "/usr/bin/python3";
+
+  ChildProcess sessionBus;
+  std::unique_ptr<ChildProcess> launcher;
+  std::string address;
+  bool ready = false;
+};
+
+TEST_F(InstallerHostDesktop, AScreenReadersPressesDuringTheExchangeReachNothing) {
+  if (!AccessibilityBus::available()) {
+    GTEST_SKIP() << "no accessibility bus or pyatspi (packages at-spi2-core, python3-pyatspi)";
+  }
+  AccessibilityBus bus;
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon did not start";
+  ASSERT_TRUE(bus.ready) << "at-spi-bus-launcher did not take its name on the session bus";
+  char pattern[] = "/tmp/atspiXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path folder = pattern;
+  const auto release = (folder / "go").string();
+  const auto linesOf = [&release](const char* suffix) {
+    std::ifstream in(release + suffix);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  const auto countChecks = [&linesOf] { return linesOf(".checks"); };
+
+  ScopedEnvironment accessible({{"DBUS_SESSION_BUS_ADDRESS", bus.address},
+                                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                                {"QT_ACCESSIBILITY", "1"}});
+  auto installer = startInstaller({"--desktop"}, STALLING_PANE_BUNDLE);
+  const auto window = waitForWindow(*installer);
+  ASSERT_TRUE(window.has_value()) << windowFailure_;
+  ChildProcess reader({AccessibilityBus::kPython, ATSPI_PRESS_SCRIPT, "installer-host"});
+  const auto ready = reader.readLine(30s);
+  ASSERT_EQ(ready, std::optional<std::string>("ready")) << reader.errorOutput();
+
+  xdotool({"windowfocus", "--sync", *window});
+  xdotool({"key", "Return"});  // to the pane, whose login field has the focus
+  xdotool({"type", "--delay", "5", release});
+  xdotool({"key", "Return"});  // the exit check holds the window until the release exists
+  for (int i = 0; i < 100 && countChecks() == 0; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(countChecks(), 1) << "the exit check did not start";
+
+  // Pressed again and again, as the user of a screen reader who hears nothing happen does. The
+  // window may offer no press of a button while the exchange runs (it disables them); the press
+  // of one it still offers must reach nothing.
+  for (const char* button : {"Continue", "Continue", "Go Back", "Information", "Continue"}) {
+    ASSERT_TRUE(reader.writeInput(std::string("press ") + button + "\n"));
+    const auto answer = reader.readLine(30s);
+    if (!answer) reader.signal(SIGTERM);  // what it said is read once it has ended
+    ASSERT_TRUE(answer == "pressed " + std::string(button) ||
+                answer == "cannot press " + std::string(button))
+        << answer.value_or("(nothing)") << "\n"
+        << (answer ? "" : reader.errorOutput());
+  }
+  std::this_thread::sleep_for(500ms);  // a press action clicks a moment after it is asked
+  {
+    std::ofstream(release + ".part") << "Refused for the test";
+    std::filesystem::rename(release + ".part", release);
+  }
+  std::this_thread::sleep_for(1s);  // room for a press that got through to start a check
+  EXPECT_EQ(countChecks(), 1) << "a press reached the pane during its exit check";
+  EXPECT_FALSE(installer->waitForExit(0ms).has_value());
+  EXPECT_EQ(linesOf(".actions"), 0) << "the info button's press reached the pane";
+  // Once the check has answered, the same presses are taken: the info button's action, and a
+  // second check.
+  ASSERT_TRUE(reader.writeInput("press Information\n"));
+  EXPECT_EQ(reader.readLine(30s), std::optional<std::string>("pressed Information"));
+  for (int i = 0; i < 100 && linesOf(".actions") < 1; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(linesOf(".actions"), 1);
+  ASSERT_TRUE(reader.writeInput("press Continue\n"));
+  EXPECT_EQ(reader.readLine(30s), std::optional<std::string>("pressed Continue"));
+  for (int i = 0; i < 100 && countChecks() < 2; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(countChecks(), 2) << "the press after the check did not reach the pane";
+
+  reader.closeInput();
+  EXPECT_EQ(reader.exitCode(10s), 0) << reader.errorOutput();
+  installer->signal(SIGTERM);
+  installer->waitForExit(10s);
+  std::filesystem::remove_all(folder);
 }
 
 // A Wayland session with no X server: Weston's headless back end, in a runtime folder of the

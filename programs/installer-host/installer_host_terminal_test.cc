@@ -197,6 +197,20 @@ TEST(InstallerHostTerminal, WhileASilentServerHoldsTheExchangeTheWindowRedrawsAn
   EXPECT_EQ(window->settingsAfter(), window->settingsBefore());
 }
 
+TEST(InstallerHostTerminal, AnEditThatLeavesTheTextAsItWasClearsTheVerdict) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  auto window = openWindow();
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  enterAccount(*window, "alice", "wrong");
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor(kRefused)) << window->screen();
+  // Over the password's first character, in overwrite mode, the same character again.
+  window->press({"Home", "IC"});
+  window->type("w");
+  EXPECT_TRUE(window->waitForAbsence(kRefused)) << "the edit is a change: " << window->screen();
+}
+
 TEST(InstallerHostTerminal, AGrantedAttemptMovesToTheSummaryWhereEnterCloses) {
   if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
   const PrivateKeychain keychain;
@@ -683,6 +697,37 @@ TEST_F(HelpLink, WhenNothingCanOpenThePageItsAddressIsShownUntilDismissed) {
   EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
 }
 
+TEST_F(HelpLink, TheWindowGoesOnWhileTheBrowserRunsAndShowsTheAddressOnceItHasFailed) {
+  // A browser that stays in the foreground, as a text-mode one does, until the test lets it
+  // end, and then fails.
+  const auto release = folder_ / "release";
+  std::ofstream(folder_ / "staying-browser")
+      << "#!/bin/sh\nwhile [ ! -e '" << release.string() << "' ]; do sleep 0.05; done\nexit 1\n";
+  std::filesystem::permissions(folder_ / "staying-browser", std::filesystem::perms::owner_all);
+  TmuxSession::Options options;
+  options.environment = {"BROWSER=" + (folder_ / "staying-browser").string(), "DISPLAY="};
+  auto window = openWindow(options);
+  ASSERT_TRUE(window->waitFor(kIntroductionText));
+  window->press({"Enter"});
+  ASSERT_TRUE(window->waitFor("Need help?"));
+  window->press({"Tab", "Tab", "Enter"});  // from the login past the password to the link
+  // Back to the login while the browser runs: the window takes the keys.
+  window->press({"BTab", "BTab"});
+  window->type("bob");
+  ASSERT_TRUE(window->waitFor("bob")) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "bob");
+  EXPECT_EQ(window->screen().find("The page could not be opened"), std::string::npos)
+      << "nothing failed yet: " << window->screen();
+
+  std::ofstream(release).flush();
+  ASSERT_TRUE(window->waitFor("The page could not be opened")) << window->screen();
+  EXPECT_NE(window->screen().find(std::string(build_settings::helpPageUrl)), std::string::npos)
+      << window->screen();
+  window->press({"Enter"});
+  EXPECT_TRUE(window->waitForAbsence("The page could not be opened")) << window->screen();
+  EXPECT_EQ(entryBeside(*window, "BRELM login:"), "bob");
+}
+
 TEST(InstallerHostTerminal, TheMousePressesButtons) {
   auto window = openWindow();
   ASSERT_TRUE(window->waitFor(kIntroductionText));
@@ -892,7 +937,28 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
   EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
   EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("\u25BA Stalling Account"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\u25BA <b>Stalling</b> & Account"), std::string::npos) << screen;
+}
+
+TEST_F(WaitingForTheService, KeysTypedAfterTheLastWaitAreDroppedToo) {
+  const auto linger = answer() + ".linger";
+  std::ofstream(linger).flush();
+  serverAnswers("Refused for the test");
+  for (int i = 0; i < 200 && !std::filesystem::exists(answer() + ".answered"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(answer() + ".answered"));
+  // Nothing reads the terminal now: the keys wait for the end of the exchange.
+  window_->typeAhead("xyz\tabc\x1b");
+  std::this_thread::sleep_for(300ms);
+  std::filesystem::remove(linger);
+  ASSERT_TRUE(window_->waitFor("Refused for the test")) << window_->screen();
+  ASSERT_TRUE(window_->waitUntilRead());
+  std::this_thread::sleep_for(700ms);  // a kept key would act by then: a lone Esc takes 500 ms
+  const auto screen = window_->screen();
+  EXPECT_EQ(entryBeside(*window_, "BRELM login:"), answer()) << screen;
+  EXPECT_EQ(entryBeside(*window_, "Password:"), "") << screen;
+  EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
 }
 
 TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
@@ -903,10 +969,15 @@ TEST_F(WaitingForTheService, ARefusalsControlCharactersShowAsPlaceholders) {
                         "line\u2407"),
             std::string::npos)
       << screen;
-  for (const char* intact : {"BRELM Printers Installer", "\u25BA Stalling Account",
+  for (const char* intact : {"BRELM Printers Installer", "\u25BA <b>Stalling</b> & Account",
                              "BRELM login:", "Need help? Open the printers help page", "Go Back"}) {
     EXPECT_NE(screen.find(intact), std::string::npos) << intact << " is gone:\n" << screen;
   }
+  // The pane's title, markup and hotkey mark included, in the list of steps and as the title.
+  const std::string title = "<b>Stalling</b> & Account";
+  const auto first = screen.find(title);
+  ASSERT_NE(first, std::string::npos) << screen;
+  EXPECT_NE(screen.find(title, first + title.size()), std::string::npos) << screen;
   const std::regex blink(R"(\x1b\[(?:[0-9]+;)*5(?:;[0-9]+)*m)");
   EXPECT_FALSE(std::regex_search(window_->styledScreen(), blink)) << window_->styledScreen();
 }

@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
     } else if (arg == "--log") {
-      if (i + 1 >= argc) return usageError("--log needs a file ('-' for standard error)");
+      if (i + 1 >= argc)
+        return usageError(host::translated("--log needs a file ('-' for standard error)"));
       options.log = argv[++i];
     } else {
       return usageError(host::filledIn(host::translated("unknown argument '{1}'"), {arg}));
@@ -138,12 +139,12 @@ int main(int argc, char** argv) {
     return usageError(host::translated("--desktop, --terminal and --script exclude each other"));
   }
   if (options.checkService && (options.script || options.desktop || options.terminal)) {
-    return usageError(
-        "--check-service runs no installer: it takes no --desktop, --terminal or "
-        "--script");
+    return usageError(host::translated(
+        "--check-service runs no installer: it takes no --desktop, --terminal or --script"));
   }
   if (options.checkService && options.log) {
-    return usageError("--check-service prints its report on standard output: it takes no --log");
+    return usageError(host::translated(
+        "--check-service prints its report on standard output: it takes no --log"));
   }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (options.checkService) {

@@ -3,7 +3,11 @@
 // whileBlocked hook every 20 ms, as the transport does, until the file the login names exists
 // (the server answers: the file's text, if any, is the refusal shown) or the hook says the user
 // has quit (the transport gives up). When the pane is deleted it leaves a file beside that one,
-// named as it with ".ended" added, so that a test can tell the host ended it before exiting.
+// named as it with ".ended" added, so that a test can tell the host ended it before exiting. Each
+// exit check adds a line to the file named as it with ".checks" added, as it starts, so that a
+// test can count them. When a file named as it with ".linger" added exists as the answer comes,
+// the check leaves a ".answered" file and then holds the host without calling the hook any more,
+// as the end of an exchange does, until the test removes the ".linger" file.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,13 +29,15 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     if (!loginText_.empty()) std::ofstream(loginText_ + ".ended").flush();
   }
 
-  std::string title() const override { return "Stalling Account"; }
+  // Markup and a hotkey mark, which the windows show as written.
+  std::string title() const override { return "<b>Stalling</b> & Account"; }
   void didEnterPane(host::InstallerSectionDirection) override { setNextEnabled(true); }
 
   bool shouldExitPane(host::InstallerSectionDirection) override {
     show("Loading...");
     const auto login = login_.lock();
     const auto release = login ? login->stringValue() : std::string();
+    if (!release.empty()) std::ofstream(release + ".checks", std::ios::app) << "check\n";
     int calls = 0;
     const auto giveUp = std::chrono::steady_clock::now() + 120s;
     while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < giveUp) {
@@ -41,6 +47,13 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
         return false;
       }
       std::this_thread::sleep_for(20ms);
+    }
+    const auto linger = release + ".linger";
+    if (std::filesystem::exists(linger)) {
+      std::ofstream(release + ".answered").flush();
+      while (std::filesystem::exists(linger) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(20ms);
+      }
     }
     std::ifstream in(release, std::ios::binary);
     const std::string refusal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -54,8 +67,15 @@ class StallingPane final : public host::InstallerPane, public host::TextFieldDel
     if (outlet == "testDebug") status_ = std::dynamic_pointer_cast<host::TextField>(control);
     return true;
   }
+  // Each action (the info button's) adds a line to the file named as the login with ".actions"
+  // added.
   host::Button::Action action(std::string_view) override {
-    return [](host::Control&) {};
+    return [this](host::Control&) {
+      const auto login = login_.lock();
+      if (login && !login->stringValue().empty()) {
+        std::ofstream(login->stringValue() + ".actions", std::ios::app) << "action\n";
+      }
+    };
   }
   host::TextFieldDelegate* textFieldDelegate() override { return this; }
   void controlTextDidChange(const host::Notification& notification) override {
