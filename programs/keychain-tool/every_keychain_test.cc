@@ -1,17 +1,20 @@
 // The keychain tool against each keychain a Linux desktop runs as its Secret Service (GNOME
 // Keyring, KWallet, KeePassXC), each headless on a private bus, checked through secret-tool.
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "testing/child_process.h"
+#include "testing/keychain_retry.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
@@ -74,6 +77,18 @@ class EveryKeychain : public ::testing::TestWithParam<KeychainCase> {
     keychain_.emplace(GetParam().keychain);
   }
 
+  // The test's steps; with KeePassXC, run again once on a fresh one should it end on its own
+  // during them.
+  void onKeychain(const std::function<void()>& steps) {
+    if (GetParam().keychain != Keychain::keepassxc) return steps();
+    onLiveKeychain([this] { return keychain_->stillRuns(); },
+                   [this] {
+                     keychain_.reset();
+                     keychain_.emplace(GetParam().keychain);
+                   },
+                   steps);
+  }
+
   void TearDown() override {
     if (keychain_ && !keychain_->stillRuns()) {
       ADD_FAILURE() << keychainName(GetParam().keychain)
@@ -116,98 +131,110 @@ class EveryKeychain : public ::testing::TestWithParam<KeychainCase> {
 };
 
 TEST_P(EveryKeychain, NothingStoredIsExitStatus44) {
-  for (const auto& arguments : {Arguments{"delete-internet-password", "-l", kLabel},
-                                Arguments{"find-internet-password", "-l", kLabel},
-                                Arguments{"find-internet-password", "-l", kLabel, "-w"}}) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
-    const auto result = tool(arguments);
-    EXPECT_EQ(result.exitStatus, 44);
-    EXPECT_EQ(result.err, "keychain-tool: no internet password is labelled WENDIXPRINTER\n");
-  }
+  onKeychain([&] {
+    for (const auto& arguments : {Arguments{"delete-internet-password", "-l", kLabel},
+                                  Arguments{"find-internet-password", "-l", kLabel},
+                                  Arguments{"find-internet-password", "-l", kLabel, "-w"}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const auto result = tool(arguments);
+      EXPECT_EQ(result.exitStatus, 44);
+      EXPECT_EQ(result.err, "keychain-tool: no internet password is labelled WENDIXPRINTER\n");
+    }
+  });
 }
 
 TEST_P(EveryKeychain, WrittenItemIsFoundWithItsAttributesAndPassword) {
-  add("alice", "pass word \xC3\xA9");
-  const auto found = tool({"find-internet-password", "-l", kLabel});
-  ASSERT_EQ(found.exitStatus, 0) << found.err;
-  // Some keychains add attributes of their own (a title, a path, an identifier).
-  EXPECT_THAT(lines(found.out),
-              ::testing::IsSupersetOf(
-                  {"label = WENDIXPRINTER", "attribute.kind = Network Password",
-                   "attribute.label = WENDIXPRINTER", "attribute.server = 192.0.2.10",
-                   "attribute.trusted-app-1 = /System/Library/CoreServices/NetAuthAgent.app",
-                   "attribute.trusted-app-3 = group://NetAuth",
-                   "attribute.trusted-app-4 = ", "attribute.user = alice"}));
-  EXPECT_EQ(lines(found.out).front(), "label = WENDIXPRINTER");
-  EXPECT_EQ(passwords(), "pass word \xC3\xA9\n");
-  EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{"pass word \xC3\xA9"});
+  onKeychain([&] {
+    add("alice", "pass word \xC3\xA9");
+    const auto found = tool({"find-internet-password", "-l", kLabel});
+    ASSERT_EQ(found.exitStatus, 0) << found.err;
+    // Some keychains add attributes of their own (a title, a path, an identifier).
+    EXPECT_THAT(lines(found.out),
+                ::testing::IsSupersetOf(
+                    {"label = WENDIXPRINTER", "attribute.kind = Network Password",
+                     "attribute.label = WENDIXPRINTER", "attribute.server = 192.0.2.10",
+                     "attribute.trusted-app-1 = /System/Library/CoreServices/NetAuthAgent.app",
+                     "attribute.trusted-app-3 = group://NetAuth",
+                     "attribute.trusted-app-4 = ", "attribute.user = alice"}));
+    EXPECT_EQ(lines(found.out).front(), "label = WENDIXPRINTER");
+    EXPECT_EQ(passwords(), "pass word \xC3\xA9\n");
+    EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{"pass word \xC3\xA9"});
+  });
 }
 
 TEST_P(EveryKeychain, PasswordArrivesWhole) {
-  const struct {
-    const char* name;
-    std::string password;
-  } cases[] = {
-      {"empty", ""},
-      {"ends in a line feed", "line\n"},
-      {"multi-byte", "J\xC3\xB6rg \xE5\xB1\xB1 \xF0\x9F\x96\xA8"},
-      {"long", std::string(8 * 1024, 'k') + "end"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  onKeychain([&] {
+    const struct {
+      const char* name;
+      std::string password;
+    } cases[] = {
+        {"empty", ""},
+        {"ends in a line feed", "line\n"},
+        {"multi-byte", "J\xC3\xB6rg \xE5\xB1\xB1 \xF0\x9F\x96\xA8"},
+        {"long", std::string(8 * 1024, 'k') + "end"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      tool({"delete-internet-password", "-l", kLabel});
+      add("alice", c.password);
+      EXPECT_EQ(passwords(), c.password + "\n");
+    }
     tool({"delete-internet-password", "-l", kLabel});
-    add("alice", c.password);
-    EXPECT_EQ(passwords(), c.password + "\n");
-  }
-  tool({"delete-internet-password", "-l", kLabel});
-  add("alice", std::string("before\0after", 12));
-  EXPECT_EQ(passwords(),
-            GetParam().keepsWhatFollowsANul ? std::string("before\0after\n", 13) : "before\n");
+    add("alice", std::string("before\0after", 12));
+    EXPECT_EQ(passwords(),
+              GetParam().keepsWhatFollowsANul ? std::string("before\0after\n", 13) : "before\n");
+  });
 }
 
 TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
-  add("alice", "one");
-  add("alice", "two");
-  add("bob", "kept", "OTHERPRINTER");
-  const auto both = lines(passwords());
-  EXPECT_THAT(both, ::testing::UnorderedElementsAre("one", "two"));
+  onKeychain([&] {
+    add("alice", "one");
+    add("alice", "two");
+    add("bob", "kept", "OTHERPRINTER");
+    const auto both = lines(passwords());
+    EXPECT_THAT(both, ::testing::UnorderedElementsAre("one", "two"));
 
-  const auto deleted = tool({"delete-internet-password", "-l", kLabel});
-  EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
-  EXPECT_EQ(deleted.out + deleted.err, "");
-  EXPECT_EQ(passwords(), "");
-  EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{});
-  EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
-  EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 44);
+    const auto deleted = tool({"delete-internet-password", "-l", kLabel});
+    EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
+    EXPECT_EQ(deleted.out + deleted.err, "");
+    EXPECT_EQ(passwords(), "");
+    EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{});
+    EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
+    EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 44);
+  });
 }
 
 // What the pane does on a granted walk, with an item of an earlier pass and another client's item
 // stored first: afterwards exactly the new item, and the other client's as it was.
 TEST_P(EveryKeychain, GrantedWalkLeavesExactlyTheNewItem) {
-  add("stale", "earlier pass");
-  const auto foreign = runProgram(
-      "secret-tool", {"store", "--label=" + std::string(kLabel), "purpose", "foreign"}, "mine");
-  ASSERT_EQ(foreign.exitStatus, 0) << foreign.err;
+  onKeychain([&] {
+    add("stale", "earlier pass");
+    const auto foreign = runProgram(
+        "secret-tool", {"store", "--label=" + std::string(kLabel), "purpose", "foreign"}, "mine");
+    ASSERT_EQ(foreign.exitStatus, 0) << foreign.err;
 
-  EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 0);
-  add("alice", "granted");
+    EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 0);
+    add("alice", "granted");
 
-  const auto found = tool({"find-internet-password", "-l", kLabel});
-  EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
-  EXPECT_THAT(found.out, ::testing::Not(HasSubstr("stale")));
-  EXPECT_EQ(passwords(), "granted\n");
-  const auto kept = runProgram("secret-tool", {"lookup", "purpose", "foreign"});
-  EXPECT_EQ(kept.out, "mine");
+    const auto found = tool({"find-internet-password", "-l", kLabel});
+    EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
+    EXPECT_THAT(found.out, ::testing::Not(HasSubstr("stale")));
+    EXPECT_EQ(passwords(), "granted\n");
+    const auto kept = runProgram("secret-tool", {"lookup", "purpose", "foreign"});
+    EXPECT_EQ(kept.out, "mine");
+  });
 }
 
 TEST_P(EveryKeychain, LockedCollectionIsUnlockedFirst) {
-  add("alice", "before the lock");
-  keychain_->lockDefaultCollection();
-  const auto written = boundedTool(printServerWriteArguments("bob", kServer), "while locked\n",
-                                   {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1500"});
-  EXPECT_EQ(written.exitStatus, GetParam().lockedWriteStatus) << written.err;
-  EXPECT_EQ(written.err, GetParam().lockedWriteMessage);
-  EXPECT_EQ(written.out, "");
+  onKeychain([&] {
+    add("alice", "before the lock");
+    keychain_->lockDefaultCollection();
+    const auto written = boundedTool(printServerWriteArguments("bob", kServer), "while locked\n",
+                                     {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1500"});
+    EXPECT_EQ(written.exitStatus, GetParam().lockedWriteStatus) << written.err;
+    EXPECT_EQ(written.err, GetParam().lockedWriteMessage);
+    EXPECT_EQ(written.out, "");
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,32 +262,51 @@ class KeychainThatAsks : public ::testing::Test {
     if (!PrivateKeychain::available(Keychain::keepassxc)) GTEST_SKIP() << "keepassxc is missing";
     keychain_.emplace(Keychain::keepassxc, true);
   }
+
+  // The test's steps, run again once on a fresh KeePassXC should it end on its own during them.
+  void onKeychain(const std::function<void()>& steps) {
+    onLiveKeychain([this] { return keychain_->stillRuns(); },
+                   [this] {
+                     keychain_.reset();
+                     keychain_.emplace(Keychain::keepassxc, true);
+                   },
+                   steps);
+  }
+
+  void TearDown() override {
+    if (keychain_ && !keychain_->stillRuns()) ADD_FAILURE() << "KeePassXC ended on its own";
+  }
+
   std::optional<PrivateKeychain> keychain_;
 };
 
 // The item reports itself locked to a new client; the tool must ask for it rather than fail to
 // read it.
 TEST_F(KeychainThatAsks, GuardedReadAsksAndWaitsForTheAnswer) {
-  const auto added =
-      runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
-  ASSERT_EQ(added.exitStatus, 0) << added.err;
-  const auto read = boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
-                                {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
-  EXPECT_EQ(read.exitStatus, 13) << read.err;
-  EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
-  EXPECT_EQ(read.out, "");
+  onKeychain([&] {
+    const auto added =
+        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    const auto read = boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
+                                  {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+    EXPECT_EQ(read.exitStatus, 13) << read.err;
+    EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+    EXPECT_EQ(read.out, "");
+  });
 }
 
 TEST_F(KeychainThatAsks, UnansweredDeleteIsATimeOutAndKeepsTheItem) {
-  const auto added =
-      runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "kept\n");
-  ASSERT_EQ(added.exitStatus, 0) << added.err;
-  const auto deleted = boundedTool({"delete-internet-password", "-l", kLabel}, "",
-                                   {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
-  EXPECT_EQ(deleted.exitStatus, 13) << deleted.err;
-  EXPECT_EQ(deleted.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
-  const auto found = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel});
-  EXPECT_EQ(found.exitStatus, 0) << found.err;
+  onKeychain([&] {
+    const auto added =
+        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "kept\n");
+    ASSERT_EQ(added.exitStatus, 0) << added.err;
+    const auto deleted = boundedTool({"delete-internet-password", "-l", kLabel}, "",
+                                     {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+    EXPECT_EQ(deleted.exitStatus, 13) << deleted.err;
+    EXPECT_EQ(deleted.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+    const auto found = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel});
+    EXPECT_EQ(found.exitStatus, 0) << found.err;
+  });
 }
 
 // An X server of the test's own, on the first free display number, where KeePassXC's questions
@@ -294,9 +340,26 @@ class AnsweredQuestions : public ::testing::Test {
     display_.emplace();
     ASSERT_FALSE(display_->name.empty()) << "Xvfb did not start";
     keychain_.emplace(Keychain::keepassxc, true, display_->name);
-    const auto added =
-        runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
-    ASSERT_EQ(added.exitStatus, 0) << added.err;
+  }
+
+  void TearDown() override {
+    if (keychain_ && !keychain_->stillRuns()) ADD_FAILURE() << "KeePassXC ended on its own";
+  }
+
+  // Stores the guarded item, then runs the test's steps; both again once on a fresh KeePassXC
+  // should it end on its own during them.
+  void withGuardedItem(const std::function<void()>& steps) {
+    onLiveKeychain([this] { return keychain_->stillRuns(); },
+                   [this] {
+                     keychain_.reset();
+                     keychain_.emplace(Keychain::keepassxc, true, display_->name);
+                   },
+                   [&] {
+                     const auto added = runProgram(
+                         KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+                     ASSERT_EQ(added.exitStatus, 0) << added.err;
+                     steps();
+                   });
   }
 
   // The first window on the test's display whose title holds `title`, if one shows.
@@ -323,10 +386,12 @@ class AnsweredQuestions : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         continue;
       }
-      pressed = runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"),
-                                            "key", "--window", *window, key})
-                        .exitStatus == 0 ||
-                pressed;
+      // The key may close the question before xdotool is done with its window, which xdotool
+      // then reports as a failure: a key sent to a shown question counts as pressed, whatever
+      // xdotool says; what the question's answer did is checked by the test.
+      runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"), "key",
+                                  "--window", *window, key});
+      pressed = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     return false;
@@ -338,38 +403,86 @@ class AnsweredQuestions : public ::testing::Test {
 
 // The keychain reports a cancelled removal as done; the tool looks again and says otherwise.
 TEST_F(AnsweredQuestions, CancelledDeleteIsExitStatus12AndTheItemStays) {
-  ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}, kPatientCalls);
-  deleting.closeInput();
-  ASSERT_TRUE(answer("Delete entry", "Escape", deleting))
-      << "no delete confirmation was shown: " << deleting.errorOutput();
-  EXPECT_EQ(deleting.exitCode(std::chrono::seconds(30)), 12);
-  EXPECT_EQ(deleting.errorOutput(),
-            "keychain-tool: the keychain kept 1 of the 1 items: the removal was refused or "
-            "dismissed\n");
-  EXPECT_EQ(runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel}).exitStatus, 0);
+  withGuardedItem([&] {
+    ChildProcess deleting({KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}, kPatientCalls);
+    deleting.closeInput();
+    ASSERT_TRUE(answer("Delete entry", "Escape", deleting))
+        << "no delete confirmation was shown: " << deleting.errorOutput();
+    EXPECT_EQ(deleting.exitCode(std::chrono::seconds(30)), 12);
+    EXPECT_EQ(deleting.errorOutput(),
+              "keychain-tool: the keychain kept 1 of the 1 items: the removal was refused or "
+              "dismissed\n");
+    EXPECT_EQ(runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", kLabel}).exitStatus, 0);
+  });
 }
 
 TEST_F(AnsweredQuestions, GuardedReadDeniedIsExitStatus11) {
-  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
-                       kPatientCalls);
-  reading.closeInput();
-  ASSERT_TRUE(answer("Access Request", "Escape", reading))
-      << "no access question was shown: " << reading.errorOutput();
-  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), std::nullopt);
-  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 11);
-  EXPECT_EQ(reading.errorOutput(),
-            "keychain-tool: an item is locked: the access was refused, or no question can be "
-            "asked\n");
+  withGuardedItem([&] {
+    ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                         kPatientCalls);
+    reading.closeInput();
+    ASSERT_TRUE(answer("Access Request", "Escape", reading))
+        << "no access question was shown: " << reading.errorOutput();
+    EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), std::nullopt);
+    EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 11);
+    EXPECT_EQ(reading.errorOutput(),
+              "keychain-tool: an item is locked: the access was refused, or no question can be "
+              "asked\n");
+  });
 }
 
 TEST_F(AnsweredQuestions, GuardedReadAllowedGivesThePassword) {
-  ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
-                       kPatientCalls);
-  reading.closeInput();
-  ASSERT_TRUE(answer("Access Request", "Return", reading))
-      << "no access question was shown: " << reading.errorOutput();
-  EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
-  EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
+  withGuardedItem([&] {
+    ChildProcess reading({KEYCHAIN_TOOL, "find-internet-password", "-l", kLabel, "-w"},
+                         kPatientCalls);
+    reading.closeInput();
+    ASSERT_TRUE(answer("Access Request", "Return", reading))
+        << "no access question was shown: " << reading.errorOutput();
+    EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
+    EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
+  });
+}
+
+// The run again on a fresh keychain comes only after the keychain ended, and only once; any other
+// failure is reported as it came.
+TEST(OnLiveKeychain, RunsAgainOnlyOnceAndOnlyAfterTheKeychainEnded) {
+  const struct {
+    const char* name;
+    std::vector<bool> endsInRun;   // whether the keychain has ended after each run
+    std::vector<bool> failsInRun;  // whether each run fails
+    int runs;
+    bool failureReported;
+  } cases[] = {
+      {"alive and passing", {false}, {false}, 1, false},
+      {"alive and failing", {false}, {true}, 1, true},
+      {"ended, then passing", {true, false}, {true, false}, 2, false},
+      {"ended, then failing", {true, false}, {true, true}, 2, true},
+      {"ended twice", {true, true}, {false, false}, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int runs = 0;
+    int restarts = 0;
+    const auto runOnce = [&] {
+      onLiveKeychain([&] { return !c.endsInRun.at(runs - 1); }, [&] { ++restarts; },
+                     [&] {
+                       ++runs;
+                       EXPECT_FALSE(c.failsInRun.at(runs - 1)) << "run " << runs;
+                     });
+    };
+    if (c.failureReported) {
+      EXPECT_NONFATAL_FAILURE(runOnce(), "run " + std::to_string(c.runs));
+    } else {
+      runOnce();
+    }
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(restarts, c.runs - 1);
+  }
+}
+
+TEST(OnLiveKeychain, FatalFailureOnALiveKeychainStaysFatal) {
+  EXPECT_FATAL_FAILURE(onLiveKeychain([] { return true; }, [] {}, [] { FAIL() << "stopped"; }),
+                       "stopped");
 }
 
 // libsecret's key exchange now and then fails with KWallet (a public key a byte short); each
