@@ -14,9 +14,13 @@ std::vector<ChildState> childrenOf(pid_t parent) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)),
-                           std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+      std::ifstream stat(entry.path() / "stat");
+      text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      continue;  // the process ended while its file was read ("No such process"): not a child
+    }
     // The program's name comes in parentheses and may hold anything, ") " included.
     const auto afterName = text.rfind(") ");
     if (afterName == std::string::npos) continue;
