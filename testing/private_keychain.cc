@@ -115,6 +115,11 @@ void PrivateKeychain::lockDefaultCollection() const {
   throw std::runtime_error("the keychain's default collection stays unlocked");
 }
 
+std::string PrivateKeychain::unlockPassword() const {
+  std::ifstream file(folder_ + "/unlock-password", std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 void PrivateKeychain::killKeychain() const {
   std::ifstream pidFile(folder_ + "/keyring.pid");
   pid_t pid = 0;

@@ -38,6 +38,10 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
+  // KeePassXC's database password, to answer its unlock dialog with; empty for the others, whose
+  // unlock password is not kept.
+  std::string unlockPassword() const;
+
   // Kills the keychain's program (SIGKILL), as a keychain that crashes.
   void killKeychain() const;
 

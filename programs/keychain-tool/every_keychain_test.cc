@@ -39,6 +39,8 @@ struct KeychainCase {
   const char* lockedWriteMessage;
   // KWallet keeps a password up to its first NUL byte only.
   bool keepsWhatFollowsANul;
+  // Why the unlock of the locked collection is not answered here, if it is not.
+  const char* answeredUnlockElsewhere;
 };
 
 void PrintTo(const KeychainCase& keychain, std::ostream* out) {
@@ -237,17 +239,36 @@ TEST_P(EveryKeychain, LockedCollectionIsUnlockedFirst) {
   });
 }
 
+// The unlock question answered with the collection's password: the write and the read go through.
+TEST_P(EveryKeychain, LockedCollectionWithTheUnlockAnsweredTakesTheWriteAndTheRead) {
+  if (GetParam().answeredUnlockElsewhere) GTEST_SKIP() << GetParam().answeredUnlockElsewhere;
+  onKeychain([&] {
+    keychain_->lockDefaultCollection();
+    const auto written = boundedTool(printServerWriteArguments("bob", kServer), "while locked\n");
+    EXPECT_EQ(written.exitStatus, 0) << written.err;
+    EXPECT_EQ(written.out + written.err, "");
+    EXPECT_EQ(passwords(), "while locked\n");
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keychains, EveryKeychain,
     ::testing::Values(
         KeychainCase{Keychain::gnomeKeyring, 11,
                      "keychain-tool: the keychain is locked: the unlock was refused, or no unlock "
                      "prompt can be shown\n",
-                     true},
-        KeychainCase{Keychain::kwallet, 0, "", false},
-        KeychainCase{Keychain::keepassxc, 13,
-                     "keychain-tool: nobody answered the keychain's question within 1.5 s\n",
-                     true}),
+                     true,
+                     "the stand-in prompter cannot answer GNOME Keyring's unlock: gcr's prompter "
+                     "hands the password over through an encrypted secret exchange (Diffie-Hellman "
+                     "and AES) that it does not speak"},
+        // An empty wallet password opens the wallet without a question: answered by nobody, as
+        // in the locked, unanswered run.
+        KeychainCase{Keychain::kwallet, 0, "", false, nullptr},
+        KeychainCase{
+            Keychain::keepassxc, 13,
+            "keychain-tool: nobody answered the keychain's question within 1.5 s\n", true,
+            "KeePassXC's unlock dialog is answered on Xvfb: "
+            "AnsweredUnlock.LockedDatabaseUnlockedWithItsPasswordTakesTheWriteAndTheRead"}),
     [](const auto& info) {
       std::string name = keychainName(info.param.keychain);
       std::erase(name, '-');
@@ -339,8 +360,11 @@ class AnsweredQuestions : public ::testing::Test {
     }
     display_.emplace();
     ASSERT_FALSE(display_->name.empty()) << "Xvfb did not start";
-    keychain_.emplace(Keychain::keepassxc, true, display_->name);
+    keychain_.emplace(Keychain::keepassxc, asks(), display_->name);
   }
+
+  // Whether KeePassXC asks before it hands out a password or deletes an item.
+  virtual bool asks() const { return true; }
 
   void TearDown() override {
     if (keychain_ && !keychain_->stillRuns()) ADD_FAILURE() << "KeePassXC ended on its own";
@@ -349,17 +373,22 @@ class AnsweredQuestions : public ::testing::Test {
   // Stores the guarded item, then runs the test's steps; both again once on a fresh KeePassXC
   // should it end on its own during them.
   void withGuardedItem(const std::function<void()>& steps) {
+    onKeychain([&] {
+      const auto added =
+          runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
+      ASSERT_EQ(added.exitStatus, 0) << added.err;
+      steps();
+    });
+  }
+
+  // The test's steps, run again once on a fresh KeePassXC should it end on its own during them.
+  void onKeychain(const std::function<void()>& steps) {
     onLiveKeychain([this] { return keychain_->stillRuns(); },
                    [this] {
                      keychain_.reset();
-                     keychain_.emplace(Keychain::keepassxc, true, display_->name);
+                     keychain_.emplace(Keychain::keepassxc, asks(), display_->name);
                    },
-                   [&] {
-                     const auto added = runProgram(
-                         KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
-                     ASSERT_EQ(added.exitStatus, 0) << added.err;
-                     steps();
-                   });
+                   steps);
   }
 
   // The first window on the test's display whose title holds `title`, if one shows.
@@ -376,6 +405,13 @@ class AnsweredQuestions : public ::testing::Test {
   // machine.
   // False as well once `asking` has ended without a question shown.
   bool answer(const std::string& title, const std::string& key, ChildProcess& asking) {
+    return answer(title, std::vector<Arguments>{{"key", key}}, asking);
+  }
+
+  // As above, with each of `presses` (an xdotool command and its arguments but the window, such
+  // as {"type", "text"}) sent to the question in turn.
+  bool answer(const std::string& title, const std::vector<Arguments>& presses,
+              ChildProcess& asking) {
     bool pressed = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -389,8 +425,12 @@ class AnsweredQuestions : public ::testing::Test {
       // The key may close the question before xdotool is done with its window, which xdotool
       // then reports as a failure: a key sent to a shown question counts as pressed, whatever
       // xdotool says; what the question's answer did is checked by the test.
-      runProgram("/usr/bin/env", {"DISPLAY=" + display_->name, findOnPath("xdotool"), "key",
-                                  "--window", *window, key});
+      for (const auto& press : presses) {
+        Arguments command = {"DISPLAY=" + display_->name, findOnPath("xdotool"), press.front(),
+                             "--window", *window};
+        command.insert(command.end(), press.begin() + 1, press.end());
+        runProgram("/usr/bin/env", command);
+      }
       pressed = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -440,6 +480,39 @@ TEST_F(AnsweredQuestions, GuardedReadAllowedGivesThePassword) {
         << "no access question was shown: " << reading.errorOutput();
     EXPECT_EQ(reading.readLine(std::chrono::seconds(30)), "guarded");
     EXPECT_EQ(reading.exitCode(std::chrono::seconds(30)), 0) << reading.errorOutput();
+  });
+}
+
+// KeePassXC asking nothing but the database's password once it is locked.
+class AnsweredUnlock : public AnsweredQuestions {
+ protected:
+  bool asks() const override { return false; }
+};
+
+// The tool asks for the locked database to be unlocked; the password typed into KeePassXC's unlock
+// dialog opens it, and the write and the read that follows go through.
+TEST_F(AnsweredUnlock, LockedDatabaseUnlockedWithItsPasswordTakesTheWriteAndTheRead) {
+  onKeychain([&] {
+    const std::string password = keychain_->unlockPassword();
+    ASSERT_FALSE(password.empty()) << "the private keychain kept no unlock password";
+    keychain_->lockDefaultCollection();
+    Arguments arguments = {KEYCHAIN_TOOL};
+    for (const auto& argument : printServerWriteArguments("bob", kServer)) {
+      arguments.push_back(argument);
+    }
+    ChildProcess writing(arguments, kPatientCalls);
+    writing.writeInput("while locked\n");
+    writing.closeInput();
+    // Whatever an earlier try left in the field is replaced.
+    ASSERT_TRUE(answer("Unlock Database",
+                       {{"key", "ctrl+a"}, {"type", password}, {"key", "Return"}}, writing))
+        << "no unlock dialog was shown, or it stayed open: " << writing.errorOutput();
+    EXPECT_EQ(writing.exitCode(std::chrono::seconds(30)), 0) << writing.errorOutput();
+    EXPECT_EQ(writing.errorOutput(), "");
+    const auto read =
+        boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "", kPatientCalls);
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.out, "while locked\n");
   });
 }
 
