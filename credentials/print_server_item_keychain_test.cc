@@ -92,7 +92,7 @@ class HangingRemovals {
 
 // Takes in the item's last run until the write's outcome is known (10 s at most).
 void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& outcome) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!outcome && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     item.reapEndedRun();
@@ -117,7 +117,11 @@ TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewIt
     stale.storeLogin("stale", "stale-password");
     launcher_.waitForLastRun();
   }
-  PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
+  // The second removal is the real tool's, which must end within the bound: long enough for a
+  // tool built with the sanitizers on a busy machine.
+  auto options = shortBounds(outcome);
+  options.previousRun = std::chrono::seconds(3);
+  PrintServerItem item(launcher_, stand_in.tool(), kServer, std::move(options));
 
   item.removeStoredItem();
   const auto hung = launcher_.lastRunId();

@@ -140,8 +140,15 @@ if not os.environ["DBUS_SESSION_BUS_ADDRESS"]:
     end(1)
 children.append(subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                  stderr=subprocess.DEVNULL))
+# In a sanitizer build, the same leniency as the window's other tests on a real display: the X
+# keyboard library's strndup of a keymap name that is not NUL-terminated within its length (which
+# strndup allows) trips the strict string checks, and the leak tracer is unsteady among the
+# threads Qt's X and D-Bus libraries still run at exit.
+installer_environment = dict(os.environ)
+if "ASAN_OPTIONS" in installer_environment:
+    installer_environment["ASAN_OPTIONS"] += ":strict_string_checks=0:detect_leaks=0"
 installer = subprocess.Popen([installer_host, "--desktop", "--plugin", bundle],
-                             stderr=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, env=installer_environment)
 children.append(installer)
 
 app = None
