@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/bounded_run.h"
 #include "testing/child_process.h"
 #include "testing/keychain_retry.h"
 #include "testing/keychain_tool_arguments.h"
@@ -59,14 +60,7 @@ ProgramResult boundedTool(const Arguments& arguments, const std::string& input,
                           const std::vector<std::string>& environment = {}) {
   Arguments argv = {KEYCHAIN_TOOL};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildProcess run(argv, environment);
-  run.writeInput(input);
-  run.closeInput();
-  ProgramResult result;
-  while (const auto line = run.readLine(std::chrono::seconds(30))) result.out += *line + "\n";
-  result.exitStatus = run.exitCode(std::chrono::seconds(30));
-  result.err = run.errorOutput();
-  return result;
+  return runBounded(argv, input, environment);
 }
 
 class EveryKeychain : public ::testing::TestWithParam<KeychainCase> {

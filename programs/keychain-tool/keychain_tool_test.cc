@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "testing/bounded_run.h"
 #include "testing/child_process.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
@@ -464,14 +465,7 @@ ProgramResult boundedTool(const Arguments& arguments, const std::string& input,
                           const std::vector<std::string>& environment) {
   Arguments argv = {KEYCHAIN_TOOL};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildProcess run(argv, environment);
-  run.writeInput(input);
-  run.closeInput();
-  ProgramResult result;
-  while (const auto line = run.readLine(std::chrono::seconds(30))) result.out += *line + "\n";
-  result.exitStatus = run.exitCode(std::chrono::seconds(30));
-  result.err = run.errorOutput();
-  return result;
+  return runBounded(argv, input, environment);
 }
 
 const Arguments kEveryCommand[] = {
