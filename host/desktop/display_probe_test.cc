@@ -40,6 +40,24 @@ class DisplayProbeTest : public ::testing::Test {
   std::vector<std::optional<std::string>> saved_;
 };
 
+// A socket that takes connections as a compositor's does, named as the session's Wayland display
+// "wayland-test" in `folder`. Returns the listening descriptor, or -1.
+int answeringWaylandDisplay(const std::filesystem::path& folder) {
+  const auto path = folder / "wayland-test";
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(listener, 4) != 0) {
+    close(listener);
+    return -1;
+  }
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  return listener;
+}
+
 TEST_F(DisplayProbeTest, NoDisplayNamedIsNoDisplay) { EXPECT_FALSE(reachableDisplay()); }
 
 TEST_F(DisplayProbeTest, DisplaysNamedButNotAnsweringAreNoDisplay) {
@@ -61,15 +79,8 @@ TEST_F(DisplayProbeTest, AWaylandSocketThatAnswersIsUsedOnlyWithQtsWaylandPlugin
   const auto folder =
       std::filesystem::temp_directory_path() / ("probe-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  const auto path = folder / "wayland-test";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  const int listener = answeringWaylandDisplay(folder);
+  ASSERT_GE(listener, 0);
 
   setenv("QT_QPA_PLATFORM", "wayland", 1);
   const auto named = reachableDisplay();
@@ -93,15 +104,8 @@ TEST_F(DisplayProbeTest, ADisplayThatAnswersWithNoPluginForItSaysSo) {
       std::filesystem::temp_directory_path() / ("probe-plugins-" + std::to_string(getpid()));
   const auto plugins = folder / "platforms";
   std::filesystem::create_directories(plugins);
-  const auto path = folder / "wayland-test";
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-  setenv("WAYLAND_DISPLAY", "wayland-test", 1);
+  const int listener = answeringWaylandDisplay(folder);
+  ASSERT_GE(listener, 0);
 
   for (const char* named : {"", "wayland"}) {
     SCOPED_TRACE(named);
