@@ -35,7 +35,9 @@ const char* Installer::summaryTitle() { return host::translated("Summary"); }
 const char* Installer::introductionText() {
   return host::translated(
       "Welcome. This installer sets up printing for the organisation's members on this "
-      "computer. Press Continue to go on.");
+      "computer: it checks your BRELM account, stores your login in your keychain for the print "
+      "server, and starts the print agent, which gives it to the organisation's printers "
+      "whenever you print. Press Continue to go on.");
 }
 
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
@@ -114,7 +116,7 @@ void Installer::hostIsIdle() {
 }
 
 std::vector<std::string> Installer::summaryParagraphs() const {
-  return host::summaryParagraphs(credentialWrite_);
+  return host::summaryParagraphs(credentialWrite_, queueStates_);
 }
 
 void Installer::unloadPane() { plugin_.reset(); }
@@ -152,6 +154,11 @@ void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to)
     leave = plugin_->pane->shouldExitPane(direction);
   }
   if (leave) {
+    if (to == InstallerStep::summary && printing_) {
+      // Learnt before the step changes, so that the summary is shown whole at once.
+      queueStates_ = printing_->queueStates();
+      printing_->startPrintAgent();
+    }
     step_ = to;
     log(std::string("step: the ") + stepName(to));
   } else {

@@ -9,10 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "host/app/plugin_loader.h"
+#include "host/app/printing_on_this_computer.h"
 
 namespace host {
 
@@ -69,6 +70,12 @@ class Installer final : public PaneHost {
   }
   // The summary's paragraphs as they stand (see summary_text.h).
   std::vector<std::string> summaryParagraphs() const;
+
+  // Printing on this computer, asked each time a granted exit reaches the summary for the
+  // queues' states (which the summary lists) and to start the print agent; none by default.
+  void setPrinting(PrintingOnThisComputer* printing) { printing_ = printing; }
+  // The queues' states as the summary last learnt them; nothing before, or without printing.
+  const std::optional<std::vector<QueueStatus>>& queueStates() const { return queueStates_; }
   // Deletes the pane, which waits (bounded) for its last keychain run and reports how it ended.
   // The front ends call it before they work out their exit status.
   void unloadPane();
@@ -111,6 +118,8 @@ class Installer final : public PaneHost {
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;
   bool preparesWhenIdle_ = false;
+  PrintingOnThisComputer* printing_ = nullptr;
+  std::optional<std::vector<QueueStatus>> queueStates_;
 };
 
 }  // namespace host

@@ -43,13 +43,41 @@ std::vector<std::string> notStored(CredentialWriteState state) {
           translated("Press Go Back and try again, or ask your administrator.")};
 }
 
+// One paragraph a queue, by its name; or that the package sets up none.
+void appendQueues(std::vector<std::string>& paragraphs, const QueueStates& queues) {
+  if (!queues) return;
+  if (queues->empty()) {
+    paragraphs.emplace_back(translated("No print queue is set up by this package."));
+    return;
+  }
+  for (const auto& queue : *queues) {
+    const char* text = "";
+    switch (queue.state) {
+      case QueueState::ready:
+        text = translated("Printer \"{1}\": ready to print.");
+        break;
+      case QueueState::notSetUp:
+        text = translated("Printer \"{1}\": not set up on this computer (ask your administrator).");
+        break;
+      case QueueState::serverUnreachable:
+        text = translated(
+            "Printer \"{1}\": the print server cannot be reached now (printing starts when it "
+            "can).");
+        break;
+    }
+    paragraphs.push_back(filledIn(text, {queue.name}));
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write) {
+std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
+                                           const QueueStates& queues) {
   std::vector<std::string> paragraphs = {translated("Your BRELM account was verified.")};
   const char* closing =
       translated("Press Close to close the installer, or Go Back to change the account.");
   if (!write) {
+    appendQueues(paragraphs, queues);
     paragraphs.emplace_back(closing);
     return paragraphs;
   }
@@ -58,12 +86,14 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
       paragraphs.push_back(withServer(
           translated("Storing your login in the keychain for the print server {server}..."),
           write->serverAddress));
+      appendQueues(paragraphs, queues);
       paragraphs.emplace_back(closing);
       return paragraphs;
     case CredentialWriteState::stored:
       paragraphs.push_back(withServer(
           translated("Your login is stored in the keychain for the print server {server}."),
           write->serverAddress));
+      appendQueues(paragraphs, queues);
       paragraphs.emplace_back(closing);
       return paragraphs;
     default:
@@ -73,16 +103,32 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
       translated("Your login was not stored in the keychain for the print server {server}."),
       write->serverAddress));
   for (auto& line : notStored(write->state)) paragraphs.push_back(std::move(line));
+  appendQueues(paragraphs, queues);
   return paragraphs;
 }
 
-std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress) {
-  std::vector<std::vector<std::string>> all = {summaryParagraphs(std::nullopt)};
-  for (const auto state : {CredentialWriteState::running, CredentialWriteState::stored,
-                           CredentialWriteState::keychainUnreachable,
-                           CredentialWriteState::keychainLocked, CredentialWriteState::refused,
-                           CredentialWriteState::toolDidNotStart, CredentialWriteState::timedOut}) {
-    all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}));
+std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
+                                                   const QueueStates& queues) {
+  // The queues in each of their states: the longest text of each comes in one of these.
+  std::vector<QueueStates> queueVariants = {queues};
+  if (queues) {
+    for (const auto state :
+         {QueueState::ready, QueueState::notSetUp, QueueState::serverUnreachable}) {
+      auto variant = *queues;
+      for (auto& queue : variant) queue.state = state;
+      queueVariants.emplace_back(std::move(variant));
+    }
+  }
+  std::vector<std::vector<std::string>> all;
+  for (const auto& variant : queueVariants) {
+    all.push_back(summaryParagraphs(std::nullopt, variant));
+    for (const auto state :
+         {CredentialWriteState::running, CredentialWriteState::stored,
+          CredentialWriteState::keychainUnreachable, CredentialWriteState::keychainLocked,
+          CredentialWriteState::refused, CredentialWriteState::toolDidNotStart,
+          CredentialWriteState::timedOut}) {
+      all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}, variant));
+    }
   }
   return all;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/app/printing_on_this_computer.h"
 #include "host/contract/installer_pane.h"
 
 namespace host {
@@ -16,13 +17,19 @@ namespace host {
 inline constexpr int kExitVerifiedAndStored = 0;
 inline constexpr int kExitNotStored = 3;
 
-// `write` is the last write a granted exit started, or nothing from a pane that reports none.
-// Each paragraph is one plain line of text, in the user's language.
-std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write);
+using QueueStates = std::optional<std::vector<QueueStatus>>;
 
-// Every paragraph the summary may show for a server address of this length, for a window that
-// keeps room for the longest.
-std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress);
+// `write` is the last write a granted exit started, or nothing from a pane that reports none;
+// `queues` the package's queues with their states, or nothing when they are not known (then the
+// summary says nothing of them). Each paragraph is one plain line of text, in the user's
+// language.
+std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
+                                           const QueueStates& queues = std::nullopt);
+
+// Every paragraph the summary may show for a server address of this length and for these
+// queues in whichever state, for a window that keeps room for the longest.
+std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
+                                                   const QueueStates& queues = std::nullopt);
 
 // The status of an installer ended from its summary once the pane, and its last keychain run,
 // have gone: 0 when the write stored or none was reported, 3 when it did not store or never said
