@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/app/installer.h"
+#include "host/app/loaded_printing.h"
 #include "host/app/summary_text.h"
 #include "host/desktop/desktop_workspace.h"
 #include "host/desktop/drawn_icons.h"
@@ -43,6 +44,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     // The installer, and the pane with it, goes before the process ends.
     Installer installer(workspace, notices);
     installer.setLog(std::move(log));
+    installer.setPrinting(&installedPrinting());
     try {
       installer.loadPane(bundle);
     } catch (const std::exception& failure) {

@@ -161,6 +161,7 @@ void InstallerWindow::arrange() {
   needs_.viewHeight = paneWidgets_->height();
   layout_ = layoutWindow(width, height, needs_);
   arranged_ = true;
+  arrangedWithQueues_ = installer_.queueStates().has_value();
   if (!layout_.fits) {
     // In the terminal's terms: the window's title bar comes on top of its client area.
     const int terminalWidth = int(getDesktopWidth());
@@ -196,7 +197,7 @@ void InstallerWindow::arrange() {
       write && write->serverAddress.size() > address.size()) {
     address = write->serverAddress;
   }
-  for (const auto& summary : everySummary(address)) {
+  for (const auto& summary : everySummary(address, installer_.queueStates())) {
     textHeight = std::max(textHeight, summaryLines(summary, l.view.width).size());
   }
   stepText_.setGeometry(finalcut::FPoint{l.view.x, l.view.y},
@@ -220,6 +221,11 @@ void InstallerWindow::arrange() {
 
 void InstallerWindow::refresh() {
   if (!arranged_ || quitWhileBlocked_) return;
+  // The summary has learnt its queues: room for them first.
+  if (installer_.queueStates().has_value() != arrangedWithQueues_) {
+    arrange();
+    return;
+  }
   // The terminal sees the new state whole, not the steps on the way (showing a widget would put
   // the screen out at once, with the buttons not yet updated).
   setTerminalUpdates(TerminalUpdate::Stop);

@@ -65,6 +65,8 @@ class InstallerWindow final : public finalcut::FDialog {
   LayoutNeeds needs_;
   WindowLayout layout_;
   bool arranged_ = false;
+  // Whether the layout has room for the queues the summary lists.
+  bool arrangedWithQueues_ = false;
   InstallerStep shownStep_;
   bool discardingQueuedKeys_ = false;
   bool quitWhileBlocked_ = false;

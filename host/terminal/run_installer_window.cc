@@ -9,6 +9,7 @@
 
 #include "host/app/fallback_workspace.h"
 #include "host/app/installer.h"
+#include "host/app/loaded_printing.h"
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
@@ -54,6 +55,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
   // then waits for the keychain runs it started.
   auto installer = std::make_unique<Installer>(shownWorkspace, notices);
   installer->setLog(std::move(log));
+  installer->setPrinting(&installedPrinting());
   try {
     installer->loadPane(bundle);
   } catch (const std::exception& failure) {

@@ -13,6 +13,7 @@
 #include "host/app/administrator_log.h"
 #include "host/app/installer.h"
 #include "host/app/key_table.h"
+#include "host/app/loaded_printing.h"
 #include "host/app/plugin_loader.h"
 #include "host/app/script_session.h"
 #include "host/app/summary_text.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv) {
     host::ScriptSession session(input, std::cout);
     // Ended before the last line of the log: the pane waits for its keychain runs as it goes.
     host::Installer installer(session, session);
+    installer.setPrinting(&host::installedPrinting());
     if (log) {
       log->write("the automation mode starts");
       installer.setLog(log->sink());

@@ -1,0 +1,46 @@
+#include "host/app/loaded_printing.h"
+
+#include <dlfcn.h>
+
+#include "host/printing/printing_module.h"
+
+namespace host {
+
+PrintingOnThisComputer* LoadedPrinting::loaded() {
+  if (tried_) return printing_;
+  tried_ = true;
+  // Never unloaded: the object it gives lives as long as the process.
+  void* handle = ::dlopen(module_.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    why_ = ::dlerror();
+    return nullptr;
+  }
+  const auto entry = reinterpret_cast<InstallerHostPrintingFunction>(
+      ::dlsym(handle, INSTALLER_HOST_PRINTING_ENTRY_SYMBOL));
+  if (!entry) {
+    why_ = module_.string() + " has no " INSTALLER_HOST_PRINTING_ENTRY_SYMBOL;
+    return nullptr;
+  }
+  printing_ = entry();
+  return printing_;
+}
+
+std::optional<std::vector<QueueStatus>> LoadedPrinting::queueStates() {
+  if (auto* printing = loaded()) return printing->queueStates();
+  return std::nullopt;
+}
+
+void LoadedPrinting::startPrintAgent() {
+  if (auto* printing = loaded()) printing->startPrintAgent();
+}
+
+LoadedPrinting& installedPrinting() {
+  static LoadedPrinting printing = [] {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return LoadedPrinting((self.parent_path() / INSTALLER_HOST_PRINTING_MODULE).lexically_normal());
+  }();
+  return printing;
+}
+
+}  // namespace host
