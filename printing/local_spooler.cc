@@ -4,13 +4,10 @@
 
 #include <thread>
 
+#include "printing/cups_handles.h"
+
 namespace printing {
 namespace {
-
-struct IppDeleter {
-  void operator()(ipp_t* ipp) const { ippDelete(ipp); }
-};
-using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
 std::string queueUri(std::string_view name) {
   char uri[HTTP_MAX_URI];
@@ -37,10 +34,7 @@ bool succeeded() { return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 }  // namespace
 
 struct LocalSpooler::Connection {
-  http_t* http = nullptr;
-  ~Connection() {
-    if (http) httpClose(http);
-  }
+  Http http;
 };
 
 LocalSpooler::LocalSpooler(std::unique_ptr<Connection> connection)
@@ -57,12 +51,14 @@ std::string LocalSpooler::address() {
 
 std::variant<LocalSpooler, SpoolerError> LocalSpooler::connect(std::chrono::milliseconds timeout) {
   auto connection = std::make_unique<Connection>();
-  connection->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                  static_cast<int>(timeout.count()), nullptr);
+  connection->http.reset(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                      1, static_cast<int>(timeout.count()), nullptr));
   if (!connection->http) {
     return SpoolerError{"the spooler at " + address() +
                         " cannot be reached: " + cupsLastErrorString()};
   }
+  httpSetTimeout(connection->http.get(), std::chrono::duration<double>(timeout).count(),
+                 giveUpAtTimeout, nullptr);
   return LocalSpooler(std::move(connection));
 }
 
@@ -72,7 +68,7 @@ std::variant<LocalQueue, QueueAbsent, SpoolerError> LocalSpooler::find(std::stri
                                         "auth-info-required", "printer-is-shared"};
   ippAddStrings(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 std::size(kWanted), nullptr, kWanted);
-  Ipp response(cupsDoRequest(connection_->http, request.release(), "/"));
+  Ipp response(cupsDoRequest(connection_->http.get(), request.release(), "/"));
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return QueueAbsent{};
   if (!response || !succeeded())
     return lastError("the queue \"" + std::string(name) + "\" could not be read");
@@ -107,7 +103,7 @@ std::optional<SpoolerError> LocalSpooler::addOrModify(std::string_view name,
   ippAddBoolean(ipp, IPP_TAG_PRINTER, "printer-is-shared", 0);
   ippAddBoolean(ipp, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
   ippAddInteger(ipp, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-  Ipp response(cupsDoRequest(connection_->http, request.release(), "/admin/"));
+  Ipp response(cupsDoRequest(connection_->http.get(), request.release(), "/admin/"));
   if (!succeeded()) return lastError("the queue \"" + std::string(name) + "\" could not be set up");
   return std::nullopt;
 }
@@ -129,7 +125,7 @@ bool LocalSpooler::awaitDriver(std::string_view name, std::chrono::milliseconds 
 
 std::optional<SpoolerError> LocalSpooler::remove(std::string_view name) {
   Ipp request = requestFor(IPP_OP_CUPS_DELETE_PRINTER, name);
-  Ipp response(cupsDoRequest(connection_->http, request.release(), "/admin/"));
+  Ipp response(cupsDoRequest(connection_->http.get(), request.release(), "/admin/"));
   if (!succeeded() && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
     return lastError("the queue \"" + std::string(name) + "\" could not be removed");
   }

@@ -30,8 +30,8 @@ struct QueueAbsent {};
 
 class LocalSpooler {
  public:
-  // Nothing when no spooler answers at the address within `timeout`; the message says where it
-  // was looked for.
+  // An error when no spooler answers at the address within `timeout`, saying where it was looked
+  // for; `timeout` also bounds each request afterwards.
   static std::variant<LocalSpooler, SpoolerError> connect(std::chrono::milliseconds timeout);
 
   LocalSpooler(LocalSpooler&&) noexcept;

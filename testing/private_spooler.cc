@@ -63,20 +63,6 @@ bool awaitTrue(Probe probe, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-PrivateFolder::PrivateFolder(const char* prefix)
-    : path_(std::string("/tmp/") + prefix + ".XXXXXX") {
-  if (!::mkdtemp(path_.data())) {
-    throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
-  }
-  // The spooler's filters and backends run as lp, which must be able to pass through.
-  ::chmod(path_.c_str(), 0711);
-}
-
-PrivateFolder::~PrivateFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 bool awaitUnixSocket(const std::string& path, std::chrono::milliseconds wait) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;

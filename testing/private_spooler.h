@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/private_folder.h"
+
 namespace testing_support {
 
 // A daemon started by a test, stopped (SIGTERM, then SIGKILL) when it goes.
@@ -41,19 +43,6 @@ class TestDaemon {
 
  private:
   pid_t pid_ = -1;
-};
-
-// A folder made for a test under /tmp (mode 0711), removed with everything in it when it goes.
-class PrivateFolder {
- public:
-  explicit PrivateFolder(const char* prefix);
-  ~PrivateFolder();
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 class PrivateSpooler {

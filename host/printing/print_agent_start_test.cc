@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/private_folder.h"
+
 namespace host_printing {
 namespace {
 
@@ -27,17 +29,10 @@ struct Started {
 
 class PrintAgentStart : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/print-agent-start.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    record_ = folder_ + "/record";
-    ::setenv("AGENT_STAND_IN_RECORD", record_.c_str(), 1);
-  }
+  void SetUp() override { ::setenv("AGENT_STAND_IN_RECORD", record_.c_str(), 1); }
   void TearDown() override {
     for (const auto& started : records()) ::kill(started.pid, SIGTERM);
     ::unsetenv("AGENT_STAND_IN_RECORD");
-    std::filesystem::remove_all(folder_);
   }
 
   std::vector<Started> records() {
@@ -53,8 +48,9 @@ class PrintAgentStart : public ::testing::Test {
     return records();
   }
 
-  std::string folder_;
-  std::string record_;
+  testing_support::PrivateFolder private_{"print-agent-start"};
+  const std::string folder_ = private_.path();
+  const std::string record_ = folder_ + "/record";
 };
 
 TEST_F(PrintAgentStart, StartsItDetachedOnceAndAgainAfterItEnded) {

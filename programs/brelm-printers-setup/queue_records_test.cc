@@ -7,21 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/private_folder.h"
+
 namespace printers_setup {
 namespace {
 
 class QueueRecords : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/queue-records.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    file_ = folder_ + "/state/queues";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string folder_;
-  std::string file_;
+  testing_support::PrivateFolder private_{"queue-records"};
+  const std::string folder_ = private_.path();
+  const std::string file_ = folder_ + "/state/queues";
 };
 
 TEST_F(QueueRecords, WhatIsWrittenIsReadBackAndNothingRecordedRemovesTheFile) {

@@ -62,10 +62,11 @@ std::variant<Session, int> openRecord(const std::string& stateFile, const Report
                  std::move(std::get<std::vector<RecordedQueue>>(records))};
 }
 
-std::variant<LocalSpooler, int> connectSpooler(const Report& report, const char* consequence) {
+std::variant<LocalSpooler, int> connectSpooler(const Report& report,
+                                               const std::string& consequence) {
   auto spooler = LocalSpooler::connect(kSpoolerTimeout);
   if (auto* error = std::get_if<SpoolerError>(&spooler)) {
-    say(report.err, error->message + "; " + consequence + " (" + kRetryNote + ")");
+    say(report.err, error->message + "; " + consequence);
     return kLater;
   }
   return std::move(std::get<LocalSpooler>(spooler));
@@ -126,7 +127,8 @@ int setUpQueues(const std::vector<printing::OrganisationQueue>& queues,
     say(report.out, "this package sets up no queue");
     return kDone;
   }
-  auto connected = connectSpooler(report, "the queues are added once it answers");
+  auto connected = connectSpooler(
+      report, std::string("the queues are added once it answers (") + kRetryNote + ")");
   if (auto* status = std::get_if<int>(&connected)) return *status;
   auto& spooler = std::get<LocalSpooler>(connected);
   bool later = false;
