@@ -132,10 +132,4 @@ std::optional<SpoolerError> LocalSpooler::remove(std::string_view name) {
   return std::nullopt;
 }
 
-bool isSetUpFor(const LocalQueue& queue, std::string_view deviceUri) {
-  return queue.deviceUri == deviceUri && !queue.shared &&
-         queue.authInfoRequired == std::vector<std::string>{"username", "password"} &&
-         !queue.makeAndModel.empty() && queue.makeAndModel != kRawQueueModel;
-}
-
 }  // namespace printing

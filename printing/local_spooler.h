@@ -64,7 +64,4 @@ class LocalSpooler {
 // The make and model the spooler gives a queue with no driver.
 inline constexpr std::string_view kRawQueueModel = "Local Raw Printer";
 
-// Whether a queue as the spooler holds it is set up as addOrModify sets it up for `deviceUri`.
-bool isSetUpFor(const LocalQueue& queue, std::string_view deviceUri);
-
 }  // namespace printing

@@ -645,7 +645,10 @@ class InstallerWindowTest final : public QObject {
          "Installation des imprimantes BRELM",
          {"1. Introduction", "3. R\u00E9sum\u00E9",
           "Bienvenue. Ce programme installe l'impression pour les membres de l'organisation sur "
-          "cet ordinateur. Appuyez sur Continuer pour poursuivre."},
+          "cet ordinateur : il v\u00E9rifie votre compte BRELM, enregistre votre identifiant "
+          "dans votre trousseau pour le serveur d'impression, et d\u00E9marre l'agent "
+          "d'impression, qui le donne aux imprimantes de l'organisation chaque fois que vous "
+          "imprimez. Appuyez sur Continuer pour poursuivre."},
          "&Retour",
          "&Continuer",
          "&Fermer",

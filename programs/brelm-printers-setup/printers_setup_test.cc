@@ -174,6 +174,8 @@ TEST_F(PrintersSetup, QueuesAppearOnceTheSpoolerAndThePrintServerAnswer) {
   EXPECT_FALSE(std::filesystem::exists(stateFile_));
 
   spooler_->start();
+  ASSERT_FALSE(testing_support::awaitLoopbackPort(PRINT_SERVER_PORT, std::chrono::milliseconds(0)))
+      << "another program serves on the print server's port " << PRINT_SERVER_PORT;
   const auto noServer = run();
   EXPECT_EQ(noServer.exitStatus, 75);
   EXPECT_NE(noServer.err.find("the print server at " + kDevice), std::string::npos) << noServer.err;
