@@ -19,7 +19,7 @@ chmod +x "$sandbox/bin/"*
 cases=(
   "--for demo|g++ gettext libfinal-dev libgtest-dev gnome-keyring xdg-utils qt6-wayland|clang-14 libclang-rt-14-dev libbenchmark-dev tmux lintian dpkg-dev fakeroot weston python3-pyatspi"
   "|g++ libgtest-dev gnome-keyring tmux|clang-14 libclang-rt-14-dev libbenchmark-dev"
-  "--for test|g++ gnome-keyring tmux lintian fakeroot qt6-wayland weston at-spi2-core python3-pyatspi|clang-14 libbenchmark-dev"
+  "--for test|g++ libcups2-dev gnome-keyring tmux lintian fakeroot qt6-wayland weston at-spi2-core python3-pyatspi cups-daemon cups-ipp-utils systemd|clang-14 libbenchmark-dev"
   "--for fuzz|g++ clang-14 libclang-rt-14-dev|libbenchmark-dev"
   "--for bench|g++ libbenchmark-dev|clang-14 libclang-rt-14-dev lintian"
   "--for package|g++ lintian dpkg-dev fakeroot jq|clang-14 libbenchmark-dev tmux"
