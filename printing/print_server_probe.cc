@@ -15,6 +15,9 @@ std::optional<std::string> printServerSilence(std::string_view deviceUri,
                       host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK) {
     return "the device " + uri + " is not a valid address";
   }
+  // `timeout` bounds the connection and each exchange after it; libcups bounds the TLS
+  // handshake itself (about 10 s), which is all a peer that takes the connection and never
+  // answers holds the probe for.
   Http http(httpConnect2(host, port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_ALWAYS, 1,
                          static_cast<int>(timeout.count()), nullptr));
   if (!http) return "the print server at " + uri + " cannot be reached: " + cupsLastErrorString();
