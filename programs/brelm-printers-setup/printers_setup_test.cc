@@ -163,6 +163,28 @@ TEST_F(PrintersSetup, AQueueChangedSinceItWasMadeIsNoLongerItsOwn) {
   }
 }
 
+TEST_F(PrintersSetup, RemovesAQueueOfItsOwnThatTheListNoLongerNames) {
+  spooler_->start();
+  PrivatePrintServer server(PRINT_SERVER_PORT);
+  // Made by an earlier package whose list had it; another of the same record was since changed.
+  addForeignQueue("brelm-test-old", "ipp://192.0.2.1/old");
+  addForeignQueue("brelm-test-kept", "ipp://192.0.2.1/changed");
+  std::filesystem::create_directories(std::filesystem::path(stateFile_).parent_path());
+  std::ofstream(stateFile_) << "brelm-test-old\tipp://192.0.2.1/old\n"
+                            << "brelm-test-kept\tipp://192.0.2.1/before\n";
+  const auto result = run();
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find("removed the queue \"brelm-test-old\", no longer one of the "
+                            "organisation's"),
+            std::string::npos)
+      << result.out;
+  EXPECT_FALSE(queue("brelm-test-old"));
+  EXPECT_NE(result.err.find("the queue \"brelm-test-kept\" was changed since"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(queue("brelm-test-kept")->deviceUri, "ipp://192.0.2.1/changed");
+  EXPECT_EQ(fileText(stateFile_), kColour + "\t" + kDevice + "\n" + kCafe + "\t" + kDevice + "\n");
+}
+
 TEST_F(PrintersSetup, QueuesAppearOnceTheSpoolerAndThePrintServerAnswer) {
   // Neither the spooler nor the print server runs at install time.
   const auto noSpooler = run();
