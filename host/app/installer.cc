@@ -126,6 +126,31 @@ void Installer::credentialWriteChanged(const CredentialWrite& write) {
   if (credentialWriteObserver_) credentialWriteObserver_();
 }
 
+void Installer::logQueueStates() {
+  if (!queueStates_) {
+    log("summary: the queues' states cannot be learnt on this computer");
+    return;
+  }
+  std::string line = "summary: the queues:";
+  if (queueStates_->empty()) line += " none";
+  for (const auto& queue : *queueStates_) {
+    line += " " + queue.name + " ";
+    switch (queue.state) {
+      case QueueState::ready:
+        line += "ready";
+        break;
+      case QueueState::notSetUp:
+        line += "not set up";
+        break;
+      case QueueState::serverUnreachable:
+        line += "print server unreachable";
+        break;
+    }
+    if (&queue != &queueStates_->back()) line += ",";
+  }
+  log(line);
+}
+
 void Installer::enterPane(InstallerSectionDirection direction) {
   step_ = InstallerStep::pane;
   log(direction == InstallerDirectionForward ? "step: the pane, from the introduction"
@@ -157,7 +182,10 @@ void Installer::leavePane(InstallerSectionDirection direction, InstallerStep to)
     if (to == InstallerStep::summary && printing_) {
       // Learnt before the step changes, so that the summary is shown whole at once.
       queueStates_ = printing_->queueStates();
-      printing_->startPrintAgent();
+      logQueueStates();
+      if (const auto why = printing_->startPrintAgent(); !why.empty()) {
+        log("print agent: not started: " + why);
+      }
     }
     step_ = to;
     log(std::string("step: the ") + stepName(to));

@@ -106,6 +106,7 @@ class Installer final : public PaneHost {
  private:
   void enterPane(InstallerSectionDirection direction);
   void leavePane(InstallerSectionDirection direction, InstallerStep to);
+  void logQueueStates();
 
   Workspace& workspace_;
   AlertPresenter& alertPresenter_;

@@ -30,8 +30,9 @@ std::optional<std::vector<QueueStatus>> LoadedPrinting::queueStates() {
   return std::nullopt;
 }
 
-void LoadedPrinting::startPrintAgent() {
-  if (auto* printing = loaded()) printing->startPrintAgent();
+std::string LoadedPrinting::startPrintAgent() {
+  if (auto* printing = loaded()) return printing->startPrintAgent();
+  return why_;
 }
 
 LoadedPrinting& installedPrinting() {

@@ -17,7 +17,7 @@ class LoadedPrinting final : public PrintingOnThisComputer {
   // Nothing when the module cannot be loaded (why() says why): the summary then says nothing
   // of the queues.
   std::optional<std::vector<QueueStatus>> queueStates() override;
-  void startPrintAgent() override;
+  std::string startPrintAgent() override;
   const std::string& why() const { return why_; }
 
  private:

@@ -27,8 +27,8 @@ class PrintingOnThisComputer {
   // when they cannot be learnt at all.
   virtual std::optional<std::vector<QueueStatus>> queueStates() = 0;
   // Starts the print agent in the member's session unless it runs there already; never waits
-  // for it.
-  virtual void startPrintAgent() = 0;
+  // for it. Empty, or why it could not be started (for the administrator's log).
+  virtual std::string startPrintAgent() = 0;
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // user's language.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -20,7 +21,11 @@ struct FakePrinting final : PrintingOnThisComputer {
     ++statesAsked;
     return states;
   }
-  void startPrintAgent() override { ++agentStarts; }
+  std::string startPrintAgent() override {
+    ++agentStarts;
+    return agentRefusal;
+  }
+  std::string agentRefusal;
   std::optional<std::vector<QueueStatus>> states;
   int statesAsked = 0;
   int agentStarts = 0;
@@ -83,6 +88,41 @@ TEST(SummaryQueues, EachArrivalAtTheSummaryLearnsTheStatesAndStartsTheAgent) {
   EXPECT_EQ(t.printing.statesAsked, 2);
   EXPECT_EQ(t.printing.agentStarts, 2);
   EXPECT_EQ(t.installer.summaryParagraphs().at(2), "Printer \"office-bw\": ready to print.");
+}
+
+TEST(SummaryQueues, TheAdministratorsLogSaysWhatTheSummaryLearntAndAnAgentThatDidNotStart) {
+  InstallerWithPrinting t;
+  std::vector<std::string> lines;
+  t.installer.setLog([&lines](std::string_view line) { lines.emplace_back(line); });
+  const auto reachSummary = [&] {
+    lines.clear();
+    t.installer.pressContinue();
+    t.installer.pressContinue();
+    EXPECT_EQ(t.installer.step(), InstallerStep::summary);
+    t.installer.pressBack();
+    t.installer.pressBack();
+  };
+  t.printing.states = std::vector<QueueStatus>{{"office-colour", QueueState::ready},
+                                               {"caf\xC3\xA9", QueueState::notSetUp},
+                                               {"bw", QueueState::serverUnreachable}};
+  reachSummary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "summary: the queues: office-colour ready, caf\xC3\xA9 not set up, bw "
+                      "print server unreachable"),
+            lines.end());
+  t.printing.states = std::vector<QueueStatus>{};
+  t.printing.agentRefusal = "/usr/bin/brelm-print-agent cannot be run: No such file or directory";
+  reachSummary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "summary: the queues: none"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "print agent: not started: /usr/bin/brelm-print-agent cannot be run: No "
+                      "such file or directory"),
+            lines.end());
+  t.printing.states = std::nullopt;
+  reachSummary();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "summary: the queues' states cannot be learnt on this computer"),
+            lines.end());
 }
 
 TEST(SummaryQueues, TheQueuesComeAfterWhatBecameOfTheLogin) {

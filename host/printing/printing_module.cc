@@ -22,10 +22,11 @@ class InstalledPrinting final : public host::PrintingOnThisComputer {
     return host_printing::queueStatesNow(*list, kTimeout);
   }
 
-  void startPrintAgent() override {
+  std::string startPrintAgent() override {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) host_printing::startAgentUnlessRunning(self.parent_path() / "brelm-print-agent");
+    if (error) return "the installer's own folder is unknown: " + error.message();
+    return host_printing::startAgentUnlessRunning(self.parent_path() / "brelm-print-agent");
   }
 };
 
