@@ -1,6 +1,7 @@
 #include "testing/private_spooler.h"
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -59,6 +60,18 @@ bool awaitTrue(Probe probe, std::chrono::milliseconds wait) {
     std::this_thread::sleep_for(20ms);
   }
   return true;
+}
+
+// Whether the printer at `uri` answers a Get-Printer-Attributes over TLS.
+bool answersOverTls(const std::string& uri) {
+  http_t* http = httpConnect2("127.0.0.1", std::stoi(uri.substr(uri.rfind(':') + 1)), nullptr,
+                              AF_INET, HTTP_ENCRYPTION_ALWAYS, 1, 1000, nullptr);
+  if (!http) return false;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippDelete(cupsDoRequest(http, request, "/ipp/print"));
+  httpClose(http);
+  return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 }  // namespace
@@ -241,7 +254,8 @@ PrivatePrintServer::PrivatePrintServer(int port, std::vector<PrintServerAccount>
   argv.push_back("brelm-test-printer-" + std::to_string(port));
   printer_ =
       TestDaemon(argv, {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + bus}, folder + "/ippeveprinter.log");
-  if (!awaitLoopbackPort(port, 20s)) {
+  // It takes connections before it has made its TLS keys: ready once it answers over TLS.
+  if (!awaitTrue([&] { return answersOverTls(uri()); }, 30s)) {
     std::ifstream log(folder + "/ippeveprinter.log");
     throw std::runtime_error("ippeveprinter did not start: " +
                              std::string(std::istreambuf_iterator<char>(log), {}));
