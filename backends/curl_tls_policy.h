@@ -14,7 +14,9 @@
 
 namespace backends {
 
-// libcurl's CURLOPT_SSL_CTX_FUNCTION: sslContext is OpenSSL's SSL_CTX.
-CURLcode applyTransportTlsPolicy(CURL* curl, void* sslContext, void* unused);
+// libcurl's CURLOPT_SSL_CTX_FUNCTION: sslContext is OpenSSL's SSL_CTX. With a PresentedTls as
+// CURLOPT_SSL_CTX_DATA, what the server presents is noted there as its certificates are verified,
+// whether they are trusted or not.
+CURLcode applyTransportTlsPolicy(CURL* curl, void* sslContext, void* presentedTls);
 
 }  // namespace backends

@@ -57,9 +57,12 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // Why not, in plain words beside libcurl's message; empty when trusted.
     std::string failure;
     std::string address;  // "127.0.0.1 port 47443", or empty when nothing was reached
+    // The TLS version, the suite and the chain the server presented, trusted or not; nothing
+    // when the handshake never reached the server's certificates.
     std::optional<TlsSessionFacts> tls;
-    // From the start to the end of each step; zero for a step not reached.
-    std::chrono::microseconds nameResolved{}, connected{}, tlsDone{};
+    // From the start to the end of each step; zero for a step not reached (libcurl tells the
+    // connection's and the handshake's only of a handshake that succeeded).
+    std::chrono::microseconds nameResolved{}, connected{}, certificatesReceived{}, tlsDone{};
   };
 
   explicit CurlHttpTransport(Options options);

@@ -3,8 +3,10 @@
 // OpenSSL and the libraries behind them are then never loaded by a start that sends nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "backends/connection_check_report.h"
 #include "backends/http_curl.h"
 #include "platform/http_transport.h"
 
@@ -13,6 +15,18 @@
 #define BACKENDS_CURL_TRANSPORT_ENTRY_SYMBOL "BackendsCreateCurlTransport"
 #define BACKENDS_CURL_CHECK_ENTRY_SYMBOL "BackendsCheckCurlService"
 
+namespace backends {
+
+// What the service check is asked for.
+struct ServiceCheckRequest {
+  std::string url;
+  bool json = false;  // the report as one JSON object rather than lines
+  // Sends the probe's one request, when it was asked for; empty otherwise.
+  std::function<ProbeAnswer()> probe{};
+};
+
+}  // namespace backends
+
 extern "C" {
 // A new backends::CurlHttpTransport on the options, owned by the caller (who never unloads the
 // module while it lives); nothing when it cannot be made.
@@ -20,8 +34,10 @@ using BackendsCreateCurlTransportFunction =
     platform::HttpTransport* (*)(const backends::CurlHttpTransport::Options* options);
 
 // Connects to the server of `url` as a transport on the options would, sending nothing
-// (CurlHttpTransport::checkConnection), and puts the administrator's report of it
-// (connection_check_report.h) in `report`: 0 when the endpoint answered and is trusted, else 1.
-using BackendsCheckCurlServiceFunction = int (*)(
-    const backends::CurlHttpTransport::Options* options, const char* url, std::string* report);
+// (CurlHttpTransport::checkConnection); then, when the endpoint is trusted and a probe is given,
+// runs it; and puts the administrator's report of both (connection_check_report.h), in lines or
+// as JSON, in `report`: 0 when the endpoint answered and is trusted, else 1.
+using BackendsCheckCurlServiceFunction =
+    int (*)(const backends::CurlHttpTransport::Options* options,
+            const backends::ServiceCheckRequest* request, std::string* report);
 }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "backends/http_curl_module.h"
@@ -46,20 +47,27 @@ std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest
   return transport_->send(request);
 }
 
-int LoadedHttpTransport::checkService(const std::string& url, std::string& report) {
+int LoadedHttpTransport::checkService(const ServiceCheckRequest& request, std::string& report) {
   prepare();
   const auto check = handle_ == nullptr ? nullptr
                                         : reinterpret_cast<BackendsCheckCurlServiceFunction>(
                                               ::dlsym(handle_, BACKENDS_CURL_CHECK_ENTRY_SYMBOL));
   if (check == nullptr) {
-    report =
+    const std::string why =
         "The service cannot be checked: " +
         (handle_ == nullptr ? loadError_
-                            : module_.string() + " has no " + BACKENDS_CURL_CHECK_ENTRY_SYMBOL) +
-        "\n";
+                            : module_.string() + " has no " + BACKENDS_CURL_CHECK_ENTRY_SYMBOL);
+    // The object of a check that never reached the network: its endpoint, its verdict and why.
+    report = request.json ? nlohmann::json{{"endpoint", request.url},
+                                           {"trusted", false},
+                                           {"failure", why},
+                                           {"verdict", why}}
+                                    .dump(2, ' ', true, nlohmann::json::error_handler_t::replace) +
+                                "\n"
+                          : why + "\n";
     return 1;
   }
-  return check(&options_, url.c_str(), &report);
+  return check(&options_, &request, &report);
 }
 
 }  // namespace backends

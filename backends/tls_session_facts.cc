@@ -70,6 +70,20 @@ CertificateFacts factsOf(X509* certificate) {
 
 }  // namespace
 
+TlsSessionFacts handshakeFacts(SSL* ssl, STACK_OF(X509) * presented) {
+  TlsSessionFacts facts;
+  facts.version = SSL_get_version(ssl);
+  // Before the handshake ends, the suite agreed may still be the pending one.
+  const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl);
+  if (cipher == nullptr) cipher = SSL_get_pending_cipher(ssl);
+  if (cipher != nullptr) facts.cipher = SSL_CIPHER_get_name(cipher);
+  if (presented != nullptr) {
+    for (int i = 0; i < sk_X509_num(presented); ++i)
+      facts.chain.push_back(factsOf(sk_X509_value(presented, i)));
+  }
+  return facts;
+}
+
 std::optional<TlsSessionFacts> tlsSessionFacts(CURL* curl) {
   curl_tlssessioninfo* session = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || session == nullptr ||
@@ -77,16 +91,8 @@ std::optional<TlsSessionFacts> tlsSessionFacts(CURL* curl) {
     return std::nullopt;
   }
   SSL* const ssl = static_cast<SSL*>(session->internals);
-  TlsSessionFacts facts;
-  facts.version = SSL_get_version(ssl);
-  if (const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl))
-    facts.cipher = SSL_CIPHER_get_name(cipher);
   // On the client's side the chain starts with the server's own certificate.
-  if (STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl)) {
-    for (int i = 0; i < sk_X509_num(chain); ++i)
-      facts.chain.push_back(factsOf(sk_X509_value(chain, i)));
-  }
-  return facts;
+  return handshakeFacts(ssl, SSL_get_peer_cert_chain(ssl));
 }
 
 bool TlsWitness::watch(CURL* handle) {

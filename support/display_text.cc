@@ -24,6 +24,15 @@ bool decode(std::string_view piece, std::uint32_t& codePoint) {
   return true;
 }
 
+// Characters that are no control to the C library yet change how a line reads: the line and
+// paragraph separators break it, and the bidirectional embeddings, overrides and isolates turn
+// the text after them around, so that a name can pass for another.
+bool reordersOrBreaksTheLine(std::uint32_t codePoint) {
+  return codePoint == 0x2028 || codePoint == 0x2029 ||
+         (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
 
 std::string withVisibleControls(std::string_view utf8) {
@@ -31,7 +40,8 @@ std::string withVisibleControls(std::string_view utf8) {
   shown.reserve(utf8.size());
   for (const auto piece : codePoints(utf8)) {
     std::uint32_t codePoint = 0;
-    if (!decode(piece, codePoint) || (codePoint >= 0x80 && codePoint < 0xA0)) {
+    if (!decode(piece, codePoint) || (codePoint >= 0x80 && codePoint < 0xA0) ||
+        reordersOrBreaksTheLine(codePoint)) {
       appendUtf8(shown, kReplacementCharacter);
     } else if (codePoint < 0x20) {
       appendUtf8(shown, kControlPicturesBase + codePoint);

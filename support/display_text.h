@@ -13,7 +13,9 @@
 namespace support {
 
 // C0 controls and DEL become their control pictures (U+2400 to U+241F, U+2421: "␛", "␊", "␀"),
-// C1 controls and malformed bytes U+FFFD; everything else is kept as it is.
+// C1 controls, the line and paragraph separators (U+2028, U+2029), the bidirectional controls
+// (U+202A to U+202E, U+2066 to U+2069) and malformed bytes U+FFFD; everything else is kept as it
+// is.
 std::string withVisibleControls(std::string_view utf8);
 
 }  // namespace support

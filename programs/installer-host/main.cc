@@ -18,6 +18,7 @@
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
+#include "host/contract/plugin_abi.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(Usage: installer-host [--plugin BUNDLE] [--log FILE] [--desktop | --terminal | --script]
-       installer-host [--plugin BUNDLE] --check-service
+       installer-host [--plugin BUNDLE] --check-service [--probe] [--json]
        installer-host --help | --version
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. With no option it
@@ -52,8 +53,14 @@ Options:
   --check-service   connect to the pane's service endpoint with the rules of its exchange,
                     without sending a login, a password or any request, and print the
                     address reached, the TLS version and cipher, each certificate's subject,
-                    issuer, names and expiry (a warning under 30 days) and each step's time;
+                    issuer, names and expiry (a warning under 30 days; the certificates the
+                    server presented also when they are not trusted) and each step's time;
                     exit 0 when the endpoint answered and is trusted, 1 otherwise
+  --probe           with --check-service, once the endpoint is trusted: send one verification
+                    request with a login no member can have, and print the service's answer as
+                    it came ("Invalid token": a wrong token multiplier or day; "Invalid login or
+                    password": the token was taken); nothing is stored
+  --json            with --check-service: print the report as one JSON object
   --help            show this help and exit
   --version         show the version and the host of the built-in service endpoint, and exit
 
@@ -76,6 +83,8 @@ struct Options {
   bool desktop = false;
   bool terminal = false;
   bool checkService = false;
+  bool probe = false;
+  bool json = false;
   std::optional<std::filesystem::path> plugin;
   std::optional<std::string> log;
 };
@@ -124,6 +133,10 @@ int main(int argc, char** argv) {
       options.terminal = true;
     } else if (arg == "--check-service") {
       options.checkService = true;
+    } else if (arg == "--probe") {
+      options.probe = true;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "--plugin") {
       if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
@@ -146,10 +159,15 @@ int main(int argc, char** argv) {
     return usageError(host::translated(
         "--check-service prints its report on standard output: it takes no --log"));
   }
+  if ((options.probe || options.json) && !options.checkService) {
+    return usageError(host::translated("--probe and --json go with --check-service"));
+  }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (options.checkService) {
     try {
-      return host::checkPluginService(bundle);
+      return host::checkPluginService(bundle,
+                                      (options.json ? INSTALLER_PLUGIN_CHECK_AS_JSON : 0u) |
+                                          (options.probe ? INSTALLER_PLUGIN_CHECK_WITH_PROBE : 0u));
     } catch (const std::exception& error) {
       std::cerr << "installer-host: " << error.what() << '\n';
       return 1;
