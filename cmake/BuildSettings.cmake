@@ -18,6 +18,9 @@ set(keychainToolPath "${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/keychain-t
     CACHE STRING "Absolute path of the keychain command-line tool")
 set(authCaFile ""
     CACHE STRING "Empty: trust the system's certificate store; otherwise a PEM file trusted instead")
+set(printQueues ""
+    CACHE STRING "The organisation's queues on the print server: NAME=PATH entries separated by ';'")
+set(printServerPort "631" CACHE STRING "Port of the print server's IPP over TLS (ipps://)")
 
 # A development build against the local stand-in service also builds a second copy of the pane
 # for the tests, with the same settings but its own port: the tests can then run while the demo
@@ -70,6 +73,8 @@ message(STATUS "printServerAddress: ${printServerAddress}")
 message(STATUS "tokenMultiplier:    ${tokenMultiplier}")
 message(STATUS "keychainToolPath:   ${keychainToolPath}")
 message(STATUS "authCaFile:         ${authCaFile}")
+message(STATUS "printQueues:        ${printQueues}")
+message(STATUS "printServerPort:    ${printServerPort}")
 
 if(BRELM_LOCAL_ENDPOINT)
   # The tests' settings: the same but for the endpoint's port.

@@ -2,6 +2,7 @@
 # it. Included by BuildSettings.cmake, and runnable alone for its tests:
 #   cmake -DauthEndpointUrl=... -DhelpPageUrl=... -DprintServerAddress=... -DtokenMultiplier=...
 #         -DkeychainToolPath=... [-DauthCaFile=...] [-DtestEndpointPort=...]
+#         [-DprintQueues=NAME=PATH;...] [-DprintServerPort=...]
 #         -P cmake/CheckBuildSettings.cmake
 
 function(brelm_settings_error name value why)
@@ -20,7 +21,7 @@ function(brelm_refuse_control_characters kind name value)
   endif()
 endfunction()
 foreach(_name IN ITEMS authEndpointUrl helpPageUrl printServerAddress tokenMultiplier
-                       keychainToolPath authCaFile testEndpointPort)
+                       keychainToolPath authCaFile testEndpointPort printQueues printServerPort)
   brelm_refuse_control_characters(Build ${_name} "${${_name}}")
 endforeach()
 
@@ -85,6 +86,80 @@ if(DEFINED testEndpointPort)
     brelm_settings_error(testEndpointPort "${testEndpointPort}"
       "it must differ from the port of authEndpointUrl, which the demo's service holds")
   endif()
+endif()
+
+if(DEFINED printServerPort AND
+   (NOT printServerPort MATCHES "^[1-9][0-9]*$" OR printServerPort GREATER 65535))
+  brelm_settings_error(printServerPort "${printServerPort}" "it must be a port from 1 to 65535")
+endif()
+
+# The queues: NAME=PATH entries separated by ";". The same rules as printing/queue_list.cc, which
+# reads the compiled-in value: a name the spooler accepts (at most 127 bytes of UTF-8, no blank,
+# none of / \ ? ' " #, and no @, which its administration tool takes for a server), no two names
+# that differ only in case (the spooler does not tell them apart), a path of URL characters that
+# starts with "/". The entries are split by hand: a CMake list would not split inside brackets.
+function(_brelm_utf8_bytes out)
+  string(ASCII ${ARGN} _bytes)
+  set(${out} "${_bytes}" PARENT_SCOPE)
+endfunction()
+function(brelm_check_print_queues value)
+  foreach(_byte IN ITEMS 128 143 144 159 160 191 194 223 224 225 236 237 238 239 240 241 243 244)
+    _brelm_utf8_bytes(_b${_byte} ${_byte})
+  endforeach()
+  set(_c "[${_b128}-${_b191}]")
+  set(_utf8 "^([!-~]|[${_b194}-${_b223}]${_c}|${_b224}[${_b160}-${_b191}]${_c}")
+  string(APPEND _utf8 "|[${_b225}-${_b236}${_b238}${_b239}]${_c}${_c}|${_b237}[${_b128}-${_b159}]${_c}")
+  string(APPEND _utf8 "|${_b240}[${_b144}-${_b191}]${_c}${_c}|[${_b241}-${_b243}]${_c}${_c}${_c}")
+  string(APPEND _utf8 "|${_b244}[${_b128}-${_b143}]${_c}${_c})*$")
+  set(_seen "\n")
+  set(_rest "${value}")
+  while(NOT _rest STREQUAL "")
+    string(FIND "${_rest}" ";" _at)
+    if(_at EQUAL -1)
+      set(_entry "${_rest}")
+      set(_rest "")
+    else()
+      string(SUBSTRING "${_rest}" 0 ${_at} _entry)
+      math(EXPR _after "${_at} + 1")
+      string(SUBSTRING "${_rest}" ${_after} -1 _rest)
+      if(_rest STREQUAL "")
+        brelm_settings_error(printQueues "${value}" "it ends with \";\", an empty entry")
+      endif()
+    endif()
+    string(FIND "${_entry}" "=" _equals)
+    if(_entry STREQUAL "")
+      brelm_settings_error(printQueues "${value}" "it holds an empty entry (\";;\" or a leading \";\")")
+    elseif(_equals EQUAL -1)
+      brelm_settings_error(printQueues "${value}" "the entry \"${_entry}\" is not NAME=PATH")
+    endif()
+    string(SUBSTRING "${_entry}" 0 ${_equals} _name)
+    math(EXPR _after "${_equals} + 1")
+    string(SUBSTRING "${_entry}" ${_after} -1 _path)
+    string(LENGTH "${_name}" _length)
+    if(_length EQUAL 0)
+      brelm_settings_error(printQueues "${value}" "the entry \"${_entry}\" has no queue name")
+    elseif(_length GREATER 127)
+      brelm_settings_error(printQueues "${value}"
+        "the queue name \"${_name}\" is longer than 127 bytes")
+    elseif(_name MATCHES "[/\\?'\"#@]" OR NOT _name MATCHES "${_utf8}")
+      brelm_settings_error(printQueues "${value}"
+        "the queue name \"${_name}\" is not one the spooler accepts: UTF-8 with no blank and none of / \\ ? ' \" # @")
+    endif()
+    string(TOLOWER "${_name}" _folded)
+    string(FIND "${_seen}" "\n${_folded}\n" _again)
+    if(NOT _again EQUAL -1)
+      brelm_settings_error(printQueues "${value}"
+        "the queue name \"${_name}\" comes twice (the spooler does not tell case apart)")
+    endif()
+    string(APPEND _seen "${_folded}\n")
+    if(NOT _path MATCHES "^/([A-Za-z0-9._~!$&'()*+,=:@/-]|%[0-9A-Fa-f][0-9A-Fa-f])*$")
+      brelm_settings_error(printQueues "${value}"
+        "the path \"${_path}\" of the queue \"${_name}\" must start with \"/\" and hold URL characters only")
+    endif()
+  endwhile()
+endfunction()
+if(DEFINED printQueues)
+  brelm_check_print_queues("${printQueues}")
 endif()
 
 # The certificates of authCaFile are compiled in: BRELM_AUTH_CA_PEM holds them for the caller.

@@ -10,6 +10,9 @@ file(WRITE "${not_pem}" "-----BEGIN PRIVATE KEY-----\nMIGHAgEAMBMGByqGSM49\n----
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 include("${CMAKE_CURRENT_LIST_DIR}/SettingsCase.cmake")
 string(ASCII 127 delete)
+string(ASCII 195 169 e_acute)
+string(ASCII 195 40 broken_utf8)
+string(REPEAT "q" 127 longest_name)
 
 set(good
   "authEndpointUrl=https://brelm.example.org/drivers/auth"
@@ -73,16 +76,59 @@ set(cases
   "testEndpointPort=0|fail"
   "testEndpointPort=65536|fail"
   "testEndpointPort=47443x|fail"
-  "authEndpointUrl=https://localhost:24711/drivers/auth|fail|differ from the port of authEndpointUrl")
+  "authEndpointUrl=https://localhost:24711/drivers/auth|fail|differ from the port of authEndpointUrl"
+  "printServerPort=631|pass"
+  "printServerPort=65535|pass"
+  "printServerPort=0|fail"
+  "printServerPort=65536|fail"
+  "printServerPort=0631|fail"
+  "printServerPort=|fail"
+  "printServerPort=63\n1|fail|control character"
+  # printQueues: <sep> stands for the ";" between entries, which a CMake list would split on, and
+  # <backslash> for the character that the table's macro would take for an escape.
+  "printQueues=|pass"
+  "printQueues=office-colour=/ipp/print/colour<sep>office-bw=/ipp/print/bw|pass"
+  "printQueues=caf${e_acute}-2F=/ipp/print/caf%C3%A9|pass"
+  "printQueues=a[1]=/x<sep>b[=/y<sep>c]=/z|pass"
+  "printQueues=${longest_name}=/p|pass"
+  "printQueues=q=/a=b/~x(1)|pass"
+  "printQueues=${longest_name}q=/p|fail|longer than 127 bytes"
+  "printQueues=office=/p<sep>OFFICE=/q|fail|comes twice"
+  "printQueues=office=/p<sep>office=/p|fail|comes twice"
+  "printQueues=office=/p<sep>|fail|empty entry"
+  "printQueues=<sep>office=/p|fail|empty entry"
+  "printQueues=a=/p<sep><sep>b=/q|fail|empty entry"
+  "printQueues=office|fail|not NAME=PATH"
+  "printQueues==/p|fail|no queue name"
+  "printQueues=office=p|fail|must start with \"/\""
+  "printQueues=office=|fail|must start with \"/\""
+  "printQueues=office=/a b|fail|URL characters"
+  "printQueues=office=/a\"b|fail|URL characters"
+  "printQueues=office=/a%2|fail|URL characters"
+  "printQueues=office=/a?b|fail|URL characters"
+  "printQueues=my office=/p|fail|spooler accepts"
+  "printQueues=a/b=/p|fail|spooler accepts"
+  "printQueues=a<backslash>b=/p|fail|spooler accepts"
+  "printQueues=a?b=/p|fail|spooler accepts"
+  "printQueues=a'b=/p|fail|spooler accepts"
+  "printQueues=a\"b=/p|fail|spooler accepts"
+  "printQueues=a#b=/p|fail|spooler accepts"
+  "printQueues=a@host=/p|fail|spooler accepts"
+  "printQueues=${broken_utf8}=/p|fail|spooler accepts"
+  "printQueues=a=/p<sep>b\tc=/q|fail|control character"
+  "printQueues=a=/p\n<sep>b=/q|fail|control character")
 
 set(failures 0)
 set(passed 0)
 foreach(case IN LISTS cases)
   brelm_settings_case("${case}" good)
   list(TRANSFORM case_others PREPEND "-D" OUTPUT_VARIABLE arguments)
-  list(APPEND arguments "-D${case_assignment}")
+  # Quoted apart from the list, so that a ";" stays inside the value.
+  string(REPLACE "<sep>" ";" assignment "${case_assignment}")
+  string(REPLACE "<backslash>" "\\" assignment "${assignment}")
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" ${arguments} -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettings.cmake"
+    COMMAND "${CMAKE_COMMAND}" ${arguments} "-D${assignment}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/CheckBuildSettings.cmake"
     RESULT_VARIABLE result ERROR_VARIABLE message)
   # CMake wraps long messages.
   string(REGEX REPLACE "[ \n]+" " " message "${message}")
