@@ -37,3 +37,15 @@ extern "C" __attribute__((visibility("default"))) int BackendsCheckCurlService(
     return 1;
   }
 }
+
+extern "C" __attribute__((visibility("default"))) void BackendsDescribeCertificates(
+    const std::string* pem, std::vector<backends::CertificateFacts>* certificates) {
+  static_assert(std::is_same_v<decltype(&BackendsDescribeCertificates),
+                               BackendsDescribeCertificatesFunction>);
+  if (pem == nullptr || certificates == nullptr) return;
+  try {
+    *certificates = backends::certificatesInPem(*pem);
+  } catch (...) {
+    certificates->clear();  // nothing may cross into the caller
+  }
+}

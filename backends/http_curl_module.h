@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "backends/connection_check_report.h"
 #include "backends/http_curl.h"
@@ -14,6 +15,7 @@
 #define BACKENDS_CURL_TRANSPORT_MODULE "libBrelmTransport.so"
 #define BACKENDS_CURL_TRANSPORT_ENTRY_SYMBOL "BackendsCreateCurlTransport"
 #define BACKENDS_CURL_CHECK_ENTRY_SYMBOL "BackendsCheckCurlService"
+#define BACKENDS_DESCRIBE_CERTIFICATES_ENTRY_SYMBOL "BackendsDescribeCertificates"
 
 namespace backends {
 
@@ -40,4 +42,9 @@ using BackendsCreateCurlTransportFunction =
 using BackendsCheckCurlServiceFunction =
     int (*)(const backends::CurlHttpTransport::Options* options,
             const backends::ServiceCheckRequest* request, std::string* report);
+
+// Each certificate of the PEM text in `certificates` (tls_session_facts.h's certificatesInPem):
+// what a program that does not load OpenSSL itself can show of the certificates it trusts.
+using BackendsDescribeCertificatesFunction =
+    void (*)(const std::string* pem, std::vector<backends::CertificateFacts>* certificates);
 }

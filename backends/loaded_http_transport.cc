@@ -70,4 +70,22 @@ int LoadedHttpTransport::checkService(const ServiceCheckRequest& request, std::s
   return check(&options_, &request, &report);
 }
 
+std::optional<std::vector<CertificateFacts>> LoadedHttpTransport::describeCertificates(
+    const std::string& pem) {
+  prepare();
+  const auto describe = handle_ == nullptr
+                            ? nullptr
+                            : reinterpret_cast<BackendsDescribeCertificatesFunction>(
+                                  ::dlsym(handle_, BACKENDS_DESCRIBE_CERTIFICATES_ENTRY_SYMBOL));
+  if (describe == nullptr) {
+    if (handle_ != nullptr) {
+      loadError_ = module_.string() + " has no " BACKENDS_DESCRIBE_CERTIFICATES_ENTRY_SYMBOL;
+    }
+    return std::nullopt;
+  }
+  std::vector<CertificateFacts> certificates;
+  describe(&pem, &certificates);
+  return certificates;
+}
+
 }  // namespace backends

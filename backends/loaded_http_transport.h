@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/http_curl.h"
 #include "backends/http_curl_module.h"
@@ -26,6 +27,10 @@ class LoadedHttpTransport final : public platform::HttpTransport {
   // if need be: its status (0 answered and trusted, 1 not) and its report in `report`; 1 and why
   // in `report` when the module cannot be loaded (as JSON when JSON was asked for).
   int checkService(const ServiceCheckRequest& request, std::string& report);
+
+  // Each certificate of the PEM text, read through the module, loading it first if need be;
+  // nothing when the module cannot be loaded (loadError() says why).
+  std::optional<std::vector<CertificateFacts>> describeCertificates(const std::string& pem);
 
   // Why the load failed, once it has; empty while it has not.
   const std::string& loadError() const { return loadError_; }

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -17,6 +19,9 @@ struct BioFree {
 };
 struct NamesFree {
   void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
+};
+struct CertificateFree {
+  void operator()(X509* certificate) const { X509_free(certificate); }
 };
 
 std::string oneLine(const X509_NAME* name) {
@@ -105,6 +110,19 @@ int TlsWitness::beforeRequest(void* witness, char*, char*, int, int) {
   auto* const self = static_cast<TlsWitness*>(witness);
   self->facts = tlsSessionFacts(self->curl);
   return self->endBeforeTheRequest ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+std::vector<CertificateFacts> certificatesInPem(const std::string& pem) {
+  std::vector<CertificateFacts> certificates;
+  const std::unique_ptr<BIO, BioFree> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return certificates;
+  while (const std::unique_ptr<X509, CertificateFree> certificate{
+      PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)}) {
+    certificates.push_back(factsOf(certificate.get()));
+  }
+  ERR_clear_error();  // the end of the text reads as an error
+  return certificates;
 }
 
 std::string certificateSummary(const TlsSessionFacts& facts) {

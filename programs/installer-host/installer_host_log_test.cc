@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "build_settings/build_settings.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
@@ -398,6 +399,27 @@ TEST(InstallerHostCheckService, PrintsOneJsonObjectTrustedUntrustedOrSilent) {
   const HostRun alone = runInstallerHost({"--json"}, {});
   EXPECT_EQ(alone.exitCode, 2);
   EXPECT_THAT(alone.err, HasSubstr("--probe and --json go with --check-service"));
+}
+
+// The settings an administrator checks after a build, the certificate authority read from what
+// was compiled in; the token multiplier never, in any form.
+TEST(InstallerHostVersion, GivesTheBuiltInSettingsAndNeverTheTokenMultiplier) {
+  ChildProcess version({INSTALLER_HOST_PROGRAM, "--version"});
+  std::string out;
+  while (const auto line = version.readLine(30s)) out += *line + "\n";
+  EXPECT_EQ(version.exitCode(30s), 0) << version.errorOutput();
+  EXPECT_THAT(out, ::testing::StartsWith("installer-host "));
+  EXPECT_THAT(out, HasSubstr("\nendpoint: https://localhost:"));
+  EXPECT_THAT(out, HasSubstr("\nhelp page: https://"));
+  EXPECT_THAT(out, HasSubstr("\nprint server: "));
+  EXPECT_THAT(out, HasSubstr("\nprint queues:"));
+  // The development authority, as scripts/dev-pki made it.
+  EXPECT_THAT(out, HasSubstr("service's certificate authority (built in):\n"
+                             "  subject: CN=brelm-dev-service development CA\n"
+                             "  expires: 20"));
+  const std::string multiplier = std::to_string(build_settings::tokenMultiplier);
+  EXPECT_THAT(out, Not(HasSubstr(multiplier)));
+  EXPECT_THAT(out, Not(HasSubstr("multiplier")));
 }
 
 }  // namespace

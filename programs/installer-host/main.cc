@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/http_curl_module.h"
 #include "build_settings/build_settings.h"
 #include "host/app/administrator_log.h"
 #include "host/app/installer.h"
@@ -21,6 +22,7 @@
 #include "host/contract/plugin_abi.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
+#include "programs/installer-host/built_in_settings.h"
 #include "programs/installer-host/desktop_window_loader.h"
 #include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
@@ -62,7 +64,9 @@ Options:
                     password": the token was taken); nothing is stored
   --json            with --check-service: print the report as one JSON object
   --help            show this help and exit
-  --version         show the version and the host of the built-in service endpoint, and exit
+  --version         show the version and the built-in settings (the service endpoint, the help
+                    page, the print server and its queues, the certificates trusted for the
+                    service with their expiry), and exit
 
 Exit status, the same in every mode:
   0  the account was verified and its login stored in the keychain (the installer closed from
@@ -121,8 +125,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::cout << installer_host::versionText(product_version::version,
-                                               build_settings::authEndpointUrl);
+      std::cout << installer_host::versionText(
+          installer_host::builtInSettings(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN) /
+                                          "Contents/Linux" / BACKENDS_CURL_TRANSPORT_MODULE));
       return 0;
     }
     if (arg == "--script") {
