@@ -67,6 +67,9 @@ class CurlHttpTransport final : public platform::HttpTransport {
 
   explicit CurlHttpTransport(Options options);
 
+  // Sets libcurl up for the process (and OpenSSL behind it), which the first exchange would
+  // otherwise do; sends nothing.
+  void prepare() override;
   std::optional<std::string> send(const platform::HttpRequest& request) override;
 
   // Connects to the server of the https address as send would, with the same trust, TLS floor,

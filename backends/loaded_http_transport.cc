@@ -38,7 +38,11 @@ void LoadedHttpTransport::prepare() {
     return;
   }
   transport_.reset(create(&options_));
-  if (transport_ == nullptr) loadError_ = module_.string() + " could not make the transport";
+  if (transport_ == nullptr) {
+    loadError_ = module_.string() + " could not make the transport";
+    return;
+  }
+  transport_->prepare();
 }
 
 std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest& request) {
