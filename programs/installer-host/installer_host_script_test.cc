@@ -466,6 +466,10 @@ TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {
       {{"--plugin"}, 2},
       {{}, 2},
       {{"--script", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--check-service", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--check-service", "--json", "--probe", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--probe"}, 2},
+      {{"--script", "--json"}, 2},
   };
   for (const auto& c : cases) {
     auto args = c.args;

@@ -68,16 +68,25 @@ Options:
                     page, the print server and its queues, the certificates trusted for the
                     service with their expiry), and exit
 
-Exit status, the same in every mode:
+Exit status of both windows:
   0  the account was verified and its login stored in the keychain (the installer closed from
      its summary: Close, Ctrl-Q or Esc there)
-  1  the installer was quit before its summary, or cannot start
+  1  the installer was quit before its summary, or cannot start (a bundle that cannot be
+     loaded, --desktop without a display)
   2  a wrong argument, a log file that cannot be opened, or no terminal
   3  the account was verified but its login was not stored in the keychain (the summary says
      why)
-The automation mode exits 0 at the end of its input or on "quit" when nothing failed, and 3 when
-the keychain write of the last grant did not store. --check-service exits 0 when the endpoint
-answered and is trusted, 1 otherwise.
+The automation mode has no summary to close, so it differs: it exits 0 at the end of its input
+or on "quit" whether or not an attempt was granted (its answers say what happened), 3 when the
+keychain write of the last grant did not store the login, 1 when its bundle cannot be loaded,
+and 2 on a wrong argument or log file. --check-service exits 0 when the endpoint answered and is
+trusted, 1 otherwise (a bundle that cannot be loaded included), the probe's answer aside.
+
+Limits: an exchange with the service ends after 120 s in all, or 60 s without progress; a reply
+larger than 1 MiB, or nested deeper than 256 arrays and objects, is no reply ("Unexcepted
+error: Code 1"). A granted exit waits for the keychain 34 s at most (measured: two removals that
+never end, each waited for 15 s, then asked to end and killed 2 s later); on its way out the
+installer waits for its last keychain run 17 s at most.
 
 Keys:
 )";
