@@ -131,38 +131,52 @@ void recordPhases(benchmark::State& state, CURL* curl) {
 
 // The same bytes on the wire: the same body and the three headers, with libcurl's own "Expect"
 // left out as the transport does, and the same trust: the server's authority and nothing else.
-void BM_BareCurlPost(benchmark::State& state) {
-  server().setReply({.body = kGrant});
-  const std::string url = server().url("/drivers/auth");
-  const std::string body = verification::bodyForLogin(kLogin, kPassword);
-  const std::string token = "token: " + std::to_string(verification::tokenFor({}, 7919));
-  const std::string length = "Content-Length: " + std::to_string(body.size());
-  std::string caPem = server().caPem();
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+class BarePost {
+ public:
+  BarePost(std::string url, std::string caPem) : url_(std::move(url)), caPem_(std::move(caPem)) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+  }
 
-  for (auto _ : state) {
+  // One POST on a fresh handle; whether the grant came back. `phases`, when given, gets the
+  // handle's own clock.
+  bool send(benchmark::State* phases) {
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     for (const std::string& line :
-         {token, length, std::string("Content-Type: application/json"), std::string("Expect:")}) {
+         {token_, length_, std::string("Content-Type: application/json"), std::string("Expect:")}) {
       headers = curl_slist_append(headers, line.c_str());
     }
-    curl_blob trust{caPem.data(), caPem.size(), CURL_BLOB_COPY};
+    curl_blob trust{caPem_.data(), caPem_.size(), CURL_BLOB_COPY};
     std::string reply;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
     curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trust);
     curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body_.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &keepReply);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
     const CURLcode result = curl_easy_perform(curl);
-    recordPhases(state, curl);
+    if (phases != nullptr) recordPhases(*phases, curl);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (result != CURLE_OK || reply != kGrant) {
+    return result == CURLE_OK && reply == kGrant;
+  }
+
+ private:
+  std::string url_;
+  std::string caPem_;
+  std::string body_ = verification::bodyForLogin(kLogin, kPassword);
+  std::string token_ = "token: " + std::to_string(verification::tokenFor({}, 7919));
+  std::string length_ = "Content-Length: " + std::to_string(body_.size());
+};
+
+void BM_BareCurlPost(benchmark::State& state) {
+  server().setReply({.body = kGrant});
+  BarePost post(server().url("/drivers/auth"), server().caPem());
+  for (auto _ : state) {
+    if (!post.send(&state)) {
       state.SkipWithError("the bare POST failed");
       break;
     }
@@ -194,34 +208,12 @@ int firstExitCheck(const std::string& url, const std::string& caPem, bool prepar
 
 // The bare POST of BM_BareCurlPost, its process's first, libcurl set up beforehand as the
 // prepared transport has it.
-int firstBarePost(const std::string& url, std::string caPem) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  const std::string body = verification::bodyForLogin(kLogin, kPassword);
-  const std::string token = "token: " + std::to_string(verification::tokenFor({}, 7919));
-  const std::string length = "Content-Length: " + std::to_string(body.size());
+int firstBarePost(const std::string& url, const std::string& caPem) {
+  BarePost post(url, caPem);
   const auto started = std::chrono::steady_clock::now();
-  CURL* curl = curl_easy_init();
-  curl_slist* headers = nullptr;
-  for (const std::string& line :
-       {token, length, std::string("Content-Type: application/json"), std::string("Expect:")}) {
-    headers = curl_slist_append(headers, line.c_str());
-  }
-  curl_blob trust{caPem.data(), caPem.size(), CURL_BLOB_COPY};
-  std::string reply;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &trust);
-  curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &keepReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-  const CURLcode result = curl_easy_perform(curl);
+  const bool granted = post.send(nullptr);
   printMilliseconds(started);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
-  return result == CURLE_OK && reply == kGrant ? 0 : 1;
+  return granted ? 0 : 1;
 }
 
 // One process of this program in the given first-check mode; its printed time is the sample.
