@@ -163,9 +163,9 @@ TEST(InstallerHostScript, LoadsTheTransportOnceThePaneIsShownAndNoWindowToolkit)
     bool exitCheck;
     bool transportLoaded;
   };
-  for (const auto& c : {Case{"the introduction alone", false, false, false},
-                        Case{"the pane shown", true, false, true},
-                        Case{"an exit check", true, true, true}}) {
+  for (const auto& c :
+       {Case{"the introduction alone", false, false, false},
+        Case{"the pane shown", true, false, true}, Case{"an exit check", true, true, true}}) {
     SCOPED_TRACE(c.what);
     Installer installer({}, {"LD_DEBUG=files"});
     installer.type("login", "alice");  // refused on the introduction: an answer all the same
