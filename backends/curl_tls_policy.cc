@@ -68,6 +68,8 @@ int requireHostInSubjectAltName(int verifiedSoFar, X509_STORE_CTX* store) {
 
 }  // namespace
 
+void loadTlsAlgorithms() { SSL_CTX_free(SSL_CTX_new(TLS_client_method())); }
+
 CURLcode applyTransportTlsPolicy(CURL*, void* sslContext, void* presentedTls) {
   SSL_CTX* const context = static_cast<SSL_CTX*>(sslContext);
   SSL_CTX_set_keylog_callback(context, nullptr);

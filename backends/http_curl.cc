@@ -234,7 +234,9 @@ std::optional<CURLcode> performWhileBlocked(CURLM* multi, CURL* curl,
 
 CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
 
-void CurlHttpTransport::prepare() { static_cast<void>(curlIsReady()); }
+void CurlHttpTransport::prepare() {
+  if (curlIsReady()) loadTlsAlgorithms();
+}
 
 std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& request) {
   const auto started = std::chrono::steady_clock::now();

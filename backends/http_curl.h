@@ -67,8 +67,8 @@ class CurlHttpTransport final : public platform::HttpTransport {
 
   explicit CurlHttpTransport(Options options);
 
-  // Sets libcurl up for the process (and OpenSSL behind it), which the first exchange would
-  // otherwise do; sends nothing.
+  // Sets libcurl up for the process, and OpenSSL behind it with the algorithms of a handshake,
+  // which the first exchange would otherwise do; sends nothing.
   void prepare() override;
   std::optional<std::string> send(const platform::HttpRequest& request) override;
 

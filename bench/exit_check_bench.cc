@@ -293,6 +293,9 @@ int main(int argc, char** argv) {
        {"a process's first exit check, prepared once the pane is shown, against its first bare "
         "POST",
         "BM_FirstExitCheckPrepared", "BM_FirstBareCurlPost", 1.05},
+       {"a process's first exit check, prepared, against a bare POST of a process that has sent "
+        "before",
+        "BM_FirstExitCheckPrepared", "BM_BareCurlPost", 1.05},
        {"a process's first exit check, not prepared (the module loaded by the check)",
         "BM_FirstExitCheckUnprepared", "BM_FirstBareCurlPost", std::nullopt}});
 }
