@@ -40,11 +40,19 @@ bool isUrlPath(std::string_view path) {
   return true;
 }
 
+// Appended piece by piece: GCC 12 at -O2 warns wrongly (-Wrestrict) of a literal + std::string.
 QueueListError refusal(std::string_view why) {
-  return QueueListError{"printQueues is not valid: " + std::string(why)};
+  std::string message = "printQueues is not valid: ";
+  message.append(why);
+  return QueueListError{std::move(message)};
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
+}
 
 }  // namespace
 
