@@ -19,7 +19,6 @@
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
-#include "host/contract/plugin_abi.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/built_in_settings.h"
@@ -96,10 +95,10 @@ struct Options {
   bool desktop = false;
   bool terminal = false;
   bool checkService = false;
-  bool probe = false;
-  bool json = false;
   std::optional<std::filesystem::path> plugin;
   std::optional<std::string> log;
+  host::ServiceCheckOptions serviceCheck;
+  bool serviceCheckOptionGiven = false;  // --probe or --json, which need --check-service
 };
 
 // A file installed with this program, found beside it rather than from the working directory.
@@ -147,10 +146,6 @@ int main(int argc, char** argv) {
       options.terminal = true;
     } else if (arg == "--check-service") {
       options.checkService = true;
-    } else if (arg == "--probe") {
-      options.probe = true;
-    } else if (arg == "--json") {
-      options.json = true;
     } else if (arg == "--plugin") {
       if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
@@ -158,6 +153,9 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc)
         return usageError(host::translated("--log needs a file ('-' for standard error)"));
       options.log = argv[++i];
+    } else if (arg == "--probe" || arg == "--json") {
+      (arg == "--probe" ? options.serviceCheck.probe : options.serviceCheck.json) = true;
+      options.serviceCheckOptionGiven = true;
     } else {
       return usageError(host::filledIn(host::translated("unknown argument '{1}'"), {arg}));
     }
@@ -173,15 +171,13 @@ int main(int argc, char** argv) {
     return usageError(host::translated(
         "--check-service prints its report on standard output: it takes no --log"));
   }
-  if ((options.probe || options.json) && !options.checkService) {
+  if (options.serviceCheckOptionGiven && !options.checkService) {
     return usageError(host::translated("--probe and --json go with --check-service"));
   }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (options.checkService) {
     try {
-      return host::checkPluginService(bundle,
-                                      (options.json ? INSTALLER_PLUGIN_CHECK_AS_JSON : 0u) |
-                                          (options.probe ? INSTALLER_PLUGIN_CHECK_WITH_PROBE : 0u));
+      return host::checkPluginService(bundle, options.serviceCheck);
     } catch (const std::exception& error) {
       std::cerr << "installer-host: " << error.what() << '\n';
       return 1;
