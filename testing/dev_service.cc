@@ -17,6 +17,8 @@ int endpointPort() {
   return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
 }
 
+std::int64_t builtTokenMultiplier() { return build_settings::tokenMultiplier; }
+
 DevService::DevService(int port)
     : DevService(port, DEV_PKI_DIR "/server.pem", DEV_PKI_DIR "/server.key") {}
 

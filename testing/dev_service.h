@@ -15,6 +15,9 @@ namespace testing_support {
 // The port of the endpoint the tests' bundle was built for (testEndpointPort in a dev build).
 int endpointPort();
 
+// The token multiplier the tests' bundle and the service are built with.
+std::int64_t builtTokenMultiplier();
+
 class DevService {
  public:
   // On `port`, by default the tests' endpoint's; 0 takes any free port.

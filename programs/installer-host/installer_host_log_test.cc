@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "build_settings/build_settings.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
@@ -417,7 +416,7 @@ TEST(InstallerHostVersion, GivesTheBuiltInSettingsAndNeverTheTokenMultiplier) {
   EXPECT_THAT(out, HasSubstr("service's certificate authority (built in):\n"
                              "  subject: CN=brelm-dev-service development CA\n"
                              "  expires: 20"));
-  const std::string multiplier = std::to_string(build_settings::tokenMultiplier);
+  const std::string multiplier = std::to_string(testing_support::builtTokenMultiplier());
   EXPECT_THAT(out, Not(HasSubstr(multiplier)));
   EXPECT_THAT(out, Not(HasSubstr("multiplier")));
 }
