@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "backends/curl_tls_session.h"
+
 namespace backends {
 namespace {
 
@@ -32,8 +34,27 @@ bool namesAHostInItsAltNames(X509* certificate) {
   return false;
 }
 
+// Where a context keeps its PresentedTls, if it was given one.
+int presentedTlsIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// The first call of the verification sees the chain the server sent, before any verdict on it.
+void notePresented(X509_STORE_CTX* store) {
+  auto* const ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  if (ssl == nullptr) return;
+  auto* const presented =
+      static_cast<PresentedTls*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), presentedTlsIndex()));
+  if (presented == nullptr || presented->facts) return;
+  presented->facts = handshakeFacts(ssl, X509_STORE_CTX_get0_untrusted(store));
+  presented->at = std::chrono::steady_clock::now();
+}
+
 // OpenSSL's check of each certificate of the chain, with one more rule for the server's own.
 int requireHostInSubjectAltName(int verifiedSoFar, X509_STORE_CTX* store) {
+  notePresented(store);
   if (verifiedSoFar != 1 || X509_STORE_CTX_get_error_depth(store) != 0) {
     return verifiedSoFar;
   }
@@ -47,9 +68,18 @@ int requireHostInSubjectAltName(int verifiedSoFar, X509_STORE_CTX* store) {
 
 }  // namespace
 
-CURLcode applyTransportTlsPolicy(CURL*, void* sslContext, void*) {
+void loadTlsAlgorithms() { SSL_CTX_free(SSL_CTX_new(TLS_client_method())); }
+
+CURLcode applyTransportTlsPolicy(CURL*, void* sslContext, void* presentedTls) {
   SSL_CTX* const context = static_cast<SSL_CTX*>(sslContext);
   SSL_CTX_set_keylog_callback(context, nullptr);
+  if (presentedTls != nullptr) {
+    if (presentedTlsIndex() < 0 ||
+        SSL_CTX_set_ex_data(context, presentedTlsIndex(), presentedTls) != 1) {
+      return CURLE_SSL_CONNECT_ERROR;
+    }
+    static_cast<PresentedTls*>(presentedTls)->connectedAt = std::chrono::steady_clock::now();
+  }
 
   // libcurl, left at its default version, keeps the minimum that the configuration set; 0 means
   // none at all.

@@ -14,7 +14,13 @@
 
 namespace backends {
 
-// libcurl's CURLOPT_SSL_CTX_FUNCTION: sslContext is OpenSSL's SSL_CTX.
-CURLcode applyTransportTlsPolicy(CURL* curl, void* sslContext, void* unused);
+// Makes one TLS client context and drops it: OpenSSL loads its providers and the algorithms of a
+// handshake for the first context of a process, so that the first exchange need not wait for it.
+void loadTlsAlgorithms();
+
+// libcurl's CURLOPT_SSL_CTX_FUNCTION: sslContext is OpenSSL's SSL_CTX. With a PresentedTls as
+// CURLOPT_SSL_CTX_DATA, what the server presents is noted there as its certificates are verified,
+// whether they are trusted or not.
+CURLcode applyTransportTlsPolicy(CURL* curl, void* sslContext, void* presentedTls);
 
 }  // namespace backends

@@ -234,6 +234,10 @@ std::optional<CURLcode> performWhileBlocked(CURLM* multi, CURL* curl,
 
 CurlHttpTransport::CurlHttpTransport(Options options) : options_(std::move(options)) {}
 
+void CurlHttpTransport::prepare() {
+  if (curlIsReady()) loadTlsAlgorithms();
+}
+
 std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& request) {
   const auto started = std::chrono::steady_clock::now();
   const auto elapsed = [started] {
@@ -354,13 +358,16 @@ CurlHttpTransport::ConnectionCheck CurlHttpTransport::checkConnection(const std:
   ReplySink sink{options_.maxReplyBytes, {}};
   char curlMessage[CURL_ERROR_SIZE] = "";
   TlsWitness tls{.endBeforeTheRequest = true};
+  PresentedTls presented;
   if (!headers ||
       !configure(curl, nothingSent, options_, headers->get(), sink,
                  std::chrono::duration_cast<std::chrono::milliseconds>(options_.totalTimeout)) ||
+      curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&presented)) != CURLE_OK ||
       curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage) != CURLE_OK || !tls.watch(curl)) {
     check.failure = "the connection cannot be set up";
     return check;
   }
+  const auto started = std::chrono::steady_clock::now();
   const CURLcode result = curl_easy_perform(curl);
 
   const auto timeOf = [curl](CURLINFO info) {
@@ -372,12 +379,21 @@ CurlHttpTransport::ConnectionCheck CurlHttpTransport::checkConnection(const std:
   check.connected = timeOf(CURLINFO_CONNECT_TIME_T);
   check.tlsDone = timeOf(CURLINFO_APPCONNECT_TIME_T);
   check.address = requestFactsOf(curl, std::nullopt, 0, 0).address;
+  const auto since = [started](std::chrono::steady_clock::time_point moment) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(moment - started);
+  };
+  if (check.connected.count() == 0 && presented.connectedAt) {
+    check.connected = since(*presented.connectedAt);
+  }
+  if (presented.facts) check.certificatesReceived = since(presented.at);
   // Ended by the witness, once the connection was up and trusted: nothing went out.
   if (result == CURLE_ABORTED_BY_CALLBACK && tls.facts) {
     check.tls = std::move(tls.facts);
     check.trusted = true;
     return check;
   }
+  // Refused: what the server presented is what the administrator needs to see first.
+  check.tls = std::move(presented.facts);
   long verifyResult = 0;
   curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
   check.failure = failureDescription(

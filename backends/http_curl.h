@@ -57,13 +57,19 @@ class CurlHttpTransport final : public platform::HttpTransport {
     // Why not, in plain words beside libcurl's message; empty when trusted.
     std::string failure;
     std::string address;  // "127.0.0.1 port 47443", or empty when nothing was reached
+    // The TLS version, the suite and the chain the server presented, trusted or not; nothing
+    // when the handshake never reached the server's certificates.
     std::optional<TlsSessionFacts> tls;
-    // From the start to the end of each step; zero for a step not reached.
-    std::chrono::microseconds nameResolved{}, connected{}, tlsDone{};
+    // From the start to the end of each step; zero for a step not reached (libcurl tells the
+    // connection's and the handshake's only of a handshake that succeeded).
+    std::chrono::microseconds nameResolved{}, connected{}, certificatesReceived{}, tlsDone{};
   };
 
   explicit CurlHttpTransport(Options options);
 
+  // Sets libcurl up for the process, and OpenSSL behind it with the algorithms of a handshake,
+  // which the first exchange would otherwise do; sends nothing.
+  void prepare() override;
   std::optional<std::string> send(const platform::HttpRequest& request) override;
 
   // Connects to the server of the https address as send would, with the same trust, TLS floor,

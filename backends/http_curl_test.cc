@@ -278,6 +278,19 @@ TEST_F(CurlTransport, RefusesACertificateForAnotherName) {
   EXPECT_EQ(transport.send(post("https://localhost:" + port + "/")), "");  // the name it has
 }
 
+// A certificate may name its server by a host name alone or by an IP address alone: either entry
+// of the subject alternative names is the server's name.
+TEST_F(CurlTransport, TakesACertificateNamingItsServerByAHostNameOrByAnAddressAlone) {
+  for (const std::string name : {"localhost", "127.0.0.1"}) {
+    const HttpsTestServer server({name});
+    CurlHttpTransport transport(
+        {.caPem = server.caPem(), .connectTimeout = 1s, .stallTimeout = 1s});
+    const std::string url = "https://" + name + ":" + std::to_string(server.port()) + "/";
+    EXPECT_EQ(transport.send(post(url)), "") << name;
+    EXPECT_EQ(server.requests().size(), 1u) << name;
+  }
+}
+
 // Browsers read a server's names from its subject alternative names alone; so does the transport,
 // and libcurl reads the common name when none of them names a host.
 TEST_F(CurlTransport, RefusesACertificateWithItsNameOnlyInTheCommonName) {
@@ -329,6 +342,10 @@ TEST_F(CurlTransport, RefusesATransferCodingTheRequestNeverAskedFor) {
            {"x-gzip, chunked", false},
            {"br, chunked", false},
            {"identity, chunked", false},
+           // a coding between two chunked ones: every coding of the list counts, not the first
+           {"chunked, gzip, chunked", false},
+           {"chunked,gzip,chunked", false},
+           {"chunked, chunked, gzip", false},
            {"gzip", false},
            {"chunked", true},
            {"Chunked", true},

@@ -72,6 +72,11 @@ const Weakening kWeakenings[] = {
     {"Curve192Bits", Takes::configurationOnly,
      "CipherString = DEFAULT:@SECLEVEL=0\nGroups = P-192:P-256\n",
      {.highest = kTls12, .securityLevel = 0, .groups = "P-192"}},
+    // TLS 1.1 with the RSA key transport signs nothing, so the security level lets it through:
+    // the protocol floor alone refuses it.
+    {"Tls11AtTheSecurityLevel", Takes::configurationOnly, "MinProtocol = TLSv1\n",
+     {.lowest = Version::tls1_1, .highest = Version::tls1_1, .securityLevel = 0,
+      .cipherList = "AES128-SHA", .key = testing_support::ServerKey::rsa2048}},
     {"ConfigurationsTls13Minimum", Takes::floorOnly, "MinProtocol = TLSv1.3\n",
      {.highest = kTls12}},
     // Level 4 asks 192-bit keys; the peer's P-256 key has 128 bits.

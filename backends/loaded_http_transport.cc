@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "backends/http_curl_module.h"
@@ -37,7 +38,11 @@ void LoadedHttpTransport::prepare() {
     return;
   }
   transport_.reset(create(&options_));
-  if (transport_ == nullptr) loadError_ = module_.string() + " could not make the transport";
+  if (transport_ == nullptr) {
+    loadError_ = module_.string() + " could not make the transport";
+    return;
+  }
+  transport_->prepare();
 }
 
 std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest& request) {
@@ -46,20 +51,45 @@ std::optional<std::string> LoadedHttpTransport::send(const platform::HttpRequest
   return transport_->send(request);
 }
 
-int LoadedHttpTransport::checkService(const std::string& url, std::string& report) {
+int LoadedHttpTransport::checkService(const ServiceCheckRequest& request, std::string& report) {
   prepare();
   const auto check = handle_ == nullptr ? nullptr
                                         : reinterpret_cast<BackendsCheckCurlServiceFunction>(
                                               ::dlsym(handle_, BACKENDS_CURL_CHECK_ENTRY_SYMBOL));
   if (check == nullptr) {
-    report =
+    const std::string why =
         "The service cannot be checked: " +
         (handle_ == nullptr ? loadError_
-                            : module_.string() + " has no " + BACKENDS_CURL_CHECK_ENTRY_SYMBOL) +
-        "\n";
+                            : module_.string() + " has no " + BACKENDS_CURL_CHECK_ENTRY_SYMBOL);
+    // The object of a check that never reached the network: its endpoint, its verdict and why.
+    report = request.json ? nlohmann::json{{"endpoint", request.url},
+                                           {"trusted", false},
+                                           {"failure", why},
+                                           {"verdict", why}}
+                                    .dump(2, ' ', true, nlohmann::json::error_handler_t::replace) +
+                                "\n"
+                          : why + "\n";
     return 1;
   }
-  return check(&options_, url.c_str(), &report);
+  return check(&options_, &request, &report);
+}
+
+std::optional<std::vector<CertificateFacts>> LoadedHttpTransport::describeCertificates(
+    const std::string& pem) {
+  prepare();
+  const auto describe = handle_ == nullptr
+                            ? nullptr
+                            : reinterpret_cast<BackendsDescribeCertificatesFunction>(
+                                  ::dlsym(handle_, BACKENDS_DESCRIBE_CERTIFICATES_ENTRY_SYMBOL));
+  if (describe == nullptr) {
+    if (handle_ != nullptr) {
+      loadError_ = module_.string() + " has no " BACKENDS_DESCRIBE_CERTIFICATES_ENTRY_SYMBOL;
+    }
+    return std::nullopt;
+  }
+  std::vector<CertificateFacts> certificates;
+  describe(&pem, &certificates);
+  return certificates;
 }
 
 }  // namespace backends

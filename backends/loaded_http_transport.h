@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/http_curl.h"
+#include "backends/http_curl_module.h"
 #include "platform/http_transport.h"
 
 namespace backends {
@@ -21,10 +23,14 @@ class LoadedHttpTransport final : public platform::HttpTransport {
   void prepare() override;
   std::optional<std::string> send(const platform::HttpRequest& request) override;
 
-  // Checks the service at `url` through the module (BackendsCheckCurlService), loading it first
+  // Checks the service as asked through the module (BackendsCheckCurlService), loading it first
   // if need be: its status (0 answered and trusted, 1 not) and its report in `report`; 1 and why
-  // in `report` when the module cannot be loaded.
-  int checkService(const std::string& url, std::string& report);
+  // in `report` when the module cannot be loaded (as JSON when JSON was asked for).
+  int checkService(const ServiceCheckRequest& request, std::string& report);
+
+  // Each certificate of the PEM text, read through the module, loading it first if need be;
+  // nothing when the module cannot be loaded (loadError() says why).
+  std::optional<std::vector<CertificateFacts>> describeCertificates(const std::string& pem);
 
   // Why the load failed, once it has; empty while it has not.
   const std::string& loadError() const { return loadError_; }

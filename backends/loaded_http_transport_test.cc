@@ -7,9 +7,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "testing/https_test_server.h"
+#include "testing/idle_port.h"
 #include "testing/libcurl_exchange.h"
 
 namespace backends {
@@ -48,9 +50,53 @@ class LoadedTransport : public ::testing::Test {
 TEST_F(LoadedTransport, ChecksTheServiceThroughItsModule) {
   LoadedHttpTransport transport(TRANSPORT_MODULE, options());
   std::string report;
-  EXPECT_EQ(transport.checkService(server_.url("/drivers/auth"), report), 0) << report;
+  EXPECT_EQ(transport.checkService({.url = server_.url("/drivers/auth")}, report), 0) << report;
   EXPECT_NE(report.find("\nThe endpoint answered and is trusted.\n"), std::string::npos) << report;
   EXPECT_TRUE(server_.requests().empty());
+}
+
+// Trusted, untrusted or silent, the report is one JSON object a script can read; the probe is
+// sent only to an endpoint the check trusts.
+TEST_F(LoadedTransport, ChecksAsJsonAndProbesOnlyAnEndpointItTrusts) {
+  const HttpsTestServer stranger;
+  const testing_support::IdlePort silent(testing_support::IdlePort::Kind::silent);
+  struct Case {
+    const char* what;
+    std::string url;
+    bool trusted;
+    bool certificatesSeen;
+  };
+  const Case cases[] = {
+      {"trusted", server_.url("/drivers/auth"), true, true},
+      {"another authority's", stranger.url("/drivers/auth"), false, true},
+      {"silent", "https://127.0.0.1:" + std::to_string(silent.port()) + "/drivers/auth", false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int probes = 0;
+    LoadedHttpTransport transport(TRANSPORT_MODULE, options());
+    std::string report;
+    const ServiceCheckRequest request{.url = c.url, .json = true, .probe = [&probes] {
+                                        ++probes;
+                                        return ProbeAnswer{
+                                            .login = "probe@invalid",
+                                            .reply = R"({"message":"Invalid token"})",
+                                            .verdict = "BRELM error: Invalid token"};
+                                      }};
+    EXPECT_EQ(transport.checkService(request, report), c.trusted ? 0 : 1);
+    const auto object = nlohmann::json::parse(report);
+    EXPECT_EQ(object["endpoint"], c.url);
+    EXPECT_EQ(object["trusted"], c.trusted);
+    EXPECT_EQ(object["certificates"].empty(), !c.certificatesSeen) << report;
+    EXPECT_EQ(object["probe"]["sent"], c.trusted);
+    EXPECT_EQ(probes, c.trusted ? 1 : 0);
+    if (c.trusted) {
+      EXPECT_EQ(object["probe"]["reply"], R"({"message":"Invalid token"})");
+    }
+  }
+  EXPECT_TRUE(server_.requests().empty()) << "the check itself sends nothing";
+  EXPECT_TRUE(stranger.requests().empty());
 }
 
 // One test for the load itself: the module, once loaded, stays for the rest of the process.
@@ -99,8 +145,12 @@ TEST_F(LoadedTransport, AModuleThatCannotGiveTheTransportMakesEverySendFail) {
     EXPECT_EQ(transport.send(post(server_.url("/drivers/auth"))), std::nullopt);
     EXPECT_EQ(transport.send(post(server_.url("/drivers/auth"))), std::nullopt);
     std::string report;
-    EXPECT_EQ(transport.checkService(server_.url("/drivers/auth"), report), 1);
+    EXPECT_EQ(transport.checkService({.url = server_.url("/drivers/auth")}, report), 1);
     EXPECT_EQ(report.rfind("The service cannot be checked: ", 0), 0u) << report;
+    EXPECT_EQ(transport.checkService({.url = "https://x/", .json = true}, report), 1);
+    const auto object = nlohmann::json::parse(report);
+    EXPECT_EQ(object["trusted"], false);
+    EXPECT_EQ(object["failure"].get<std::string>().rfind("The service cannot be checked: ", 0), 0u);
   }
   EXPECT_TRUE(server_.requests().empty());
   std::filesystem::remove_all(folder);

@@ -1,6 +1,8 @@
 #include <arpa/inet.h>
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -17,6 +19,9 @@ struct BioFree {
 };
 struct NamesFree {
   void operator()(GENERAL_NAMES* names) const { GENERAL_NAMES_free(names); }
+};
+struct CertificateFree {
+  void operator()(X509* certificate) const { X509_free(certificate); }
 };
 
 std::string oneLine(const X509_NAME* name) {
@@ -70,6 +75,20 @@ CertificateFacts factsOf(X509* certificate) {
 
 }  // namespace
 
+TlsSessionFacts handshakeFacts(SSL* ssl, STACK_OF(X509) * presented) {
+  TlsSessionFacts facts;
+  facts.version = SSL_get_version(ssl);
+  // Before the handshake ends, the suite agreed may still be the pending one.
+  const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl);
+  if (cipher == nullptr) cipher = SSL_get_pending_cipher(ssl);
+  if (cipher != nullptr) facts.cipher = SSL_CIPHER_get_name(cipher);
+  if (presented != nullptr) {
+    for (int i = 0; i < sk_X509_num(presented); ++i)
+      facts.chain.push_back(factsOf(sk_X509_value(presented, i)));
+  }
+  return facts;
+}
+
 std::optional<TlsSessionFacts> tlsSessionFacts(CURL* curl) {
   curl_tlssessioninfo* session = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || session == nullptr ||
@@ -77,16 +96,8 @@ std::optional<TlsSessionFacts> tlsSessionFacts(CURL* curl) {
     return std::nullopt;
   }
   SSL* const ssl = static_cast<SSL*>(session->internals);
-  TlsSessionFacts facts;
-  facts.version = SSL_get_version(ssl);
-  if (const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl))
-    facts.cipher = SSL_CIPHER_get_name(cipher);
   // On the client's side the chain starts with the server's own certificate.
-  if (STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl)) {
-    for (int i = 0; i < sk_X509_num(chain); ++i)
-      facts.chain.push_back(factsOf(sk_X509_value(chain, i)));
-  }
-  return facts;
+  return handshakeFacts(ssl, SSL_get_peer_cert_chain(ssl));
 }
 
 bool TlsWitness::watch(CURL* handle) {
@@ -99,6 +110,19 @@ int TlsWitness::beforeRequest(void* witness, char*, char*, int, int) {
   auto* const self = static_cast<TlsWitness*>(witness);
   self->facts = tlsSessionFacts(self->curl);
   return self->endBeforeTheRequest ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
+std::vector<CertificateFacts> certificatesInPem(const std::string& pem) {
+  std::vector<CertificateFacts> certificates;
+  const std::unique_ptr<BIO, BioFree> bio(
+      BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!bio) return certificates;
+  while (const std::unique_ptr<X509, CertificateFree> certificate{
+      PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)}) {
+    certificates.push_back(factsOf(certificate.get()));
+  }
+  ERR_clear_error();  // the end of the text reads as an error
+  return certificates;
 }
 
 std::string certificateSummary(const TlsSessionFacts& facts) {

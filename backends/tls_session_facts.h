@@ -23,6 +23,10 @@ struct TlsSessionFacts {
   std::vector<CertificateFacts> chain;
 };
 
+// Each certificate of a PEM text, in its order; nothing for a text that holds none or that
+// OpenSSL cannot read.
+std::vector<CertificateFacts> certificatesInPem(const std::string& pem);
+
 // The server's certificate in a few words, for one line of a log: its subject and its issuer.
 std::string certificateSummary(const TlsSessionFacts& facts);
 

@@ -89,6 +89,7 @@ void MyInstallerPane::didEnterPane(host::InstallerSectionDirection) {
   }
   removeStoredItem();
   _updateNextButtonState();
+  entered_ = true;
 }
 
 bool MyInstallerPane::shouldExitPane(host::InstallerSectionDirection) {
@@ -142,7 +143,9 @@ verification::VerificationVerdict MyInstallerPane::verdictForReply(
 
 void MyInstallerPane::hostIsIdle() {
   printServerItem_.reapEndedRun();
-  if (paneHost().preparesWhenIdle()) services_.transport.prepare();
+  // The automation mode answers at once and keeps its start light: it prepares only once the
+  // pane is shown, after its answer to the entering and before the first exit check.
+  if (entered_ || paneHost().preparesWhenIdle()) services_.transport.prepare();
 }
 
 void MyInstallerPane::removeStoredItem() { printServerItem_.removeStoredItem(); }

@@ -91,6 +91,7 @@ class MyInstallerPane final : public host::InstallerPane, public host::TextField
   std::weak_ptr<host::SecureTextField> brelmPassword_;
   std::weak_ptr<host::TextField> testDebug_;
   std::weak_ptr<host::TextField> needHelp_;
+  bool entered_ = false;  // shown at least once: its exit check may come at any moment
 };
 
 }  // namespace pane

@@ -430,16 +430,15 @@ TEST_F(PaneTest, AGrantedEmptyPasswordIsWritten) {
   EXPECT_EQ(launcher_.runs[1].standardInput, "\n");
 }
 
-// The windows leave time between their frames to load the transport before the first exit check;
-// the automation mode answers at once and loads it only when the exit check sends.
-TEST_F(PaneTest, TheTransportIsPreparedOnIdleTurnsOnlyWhenTheHostLeavesTimeForIt) {
+// The windows leave time between their frames to load the transport before the first exit check,
+// from their start; the automation mode keeps its start light and loads it on its first idle turn
+// once the pane is shown, so that its first exit check does not wait for the load either.
+TEST_F(PaneTest, TheTransportIsPreparedOnIdleTurnsOnceThePaneIsShownOrFromTheWindowsStart) {
   fill("alice", "wonderland");
+  pane_.hostIsIdle();
+  EXPECT_EQ(transport_.prepared, 0) << "the automation mode's start, before the pane";
   pane_.didEnterPane(host::InstallerDirectionForward);
-  pane_.hostIsIdle();
-  pane_.hostIsIdle();
-  EXPECT_EQ(transport_.prepared, 0);
-
-  host_.prepares = true;
+  EXPECT_EQ(transport_.prepared, 0) << "entering answers at once";
   pane_.hostIsIdle();
   pane_.hostIsIdle();
   EXPECT_EQ(transport_.prepared, 2) << "each idle turn asks; the transport loads only once";
@@ -447,6 +446,13 @@ TEST_F(PaneTest, TheTransportIsPreparedOnIdleTurnsOnlyWhenTheHostLeavesTimeForIt
   EXPECT_THAT(transport_.requests, IsEmpty()) << "preparing sends nothing";
   EXPECT_TRUE(pane_.shouldExitPane(host::InstallerDirectionForward));
   EXPECT_EQ(transport_.requests.size(), 1u);
+
+  WatchingTransport windowsTransport(R"({"access":true})");
+  fakes::RecordingPaneHost windows;
+  windows.prepares = true;
+  MyInstallerPane windowsPane(windows, {windowsTransport, clock_, launcher_});
+  windowsPane.hostIsIdle();
+  EXPECT_EQ(windowsTransport.prepared, 1) << "a window prepares before the pane is shown";
 }
 
 TEST_F(PaneTest, RefusedExitWritesNothing) {

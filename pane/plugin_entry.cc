@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "build_settings/build_settings.h"
 #include "host/contract/plugin_abi.h"
 #include "pane/my_installer_pane.h"
+#include "verification/exchange.h"
 
 namespace {
 
@@ -46,6 +48,28 @@ backends::LoadedHttpTransport& transportFor(host::PaneHost& host) {
   return transports.emplace_back(transportModule(), std::move(options));
 }
 
+// The probe's login: the pane refuses a login with "@" as it is typed, so no member's can be this,
+// and the service's answer to it tells only of the request itself (the token and its day).
+constexpr std::string_view kProbeLogin = "installer-host-check@invalid";
+
+// One verification request as the pane sends it, on a transport of its own that tells the
+// exchange's account to the answer rather than to a log. Nothing of it is kept or stored.
+backends::ProbeAnswer probeAnswer(const std::string& url) {
+  backends::ProbeAnswer answer{.login = std::string(kProbeLogin)};
+  auto options = transportOptions();
+  options.log = [&answer](std::string_view line) { answer.exchange.emplace_back(line); };
+  backends::LoadedHttpTransport transport(transportModule(), std::move(options));
+  const backends::SystemClock clock;
+  const verification::ExchangeServices services{transport, clock, build_settings::tokenMultiplier};
+  const auto started = std::chrono::steady_clock::now();
+  answer.reply = verification::getDataFrom(
+      services, url, verification::bodyForLogin(kProbeLogin, "not a member's password"));
+  answer.taken = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - started);
+  answer.verdict = verification::verdictForReply(answer.reply).statusText;
+  return answer;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) host::InstallerPane* InstallerPluginCreatePane(
@@ -60,13 +84,21 @@ extern "C" __attribute__((visibility("default"))) host::InstallerPane* Installer
   }
 }
 
-extern "C" __attribute__((visibility("default"))) int InstallerPluginCheckService() {
+extern "C" __attribute__((visibility("default"))) int InstallerPluginCheckService(
+    unsigned options) {
   static_assert(
       std::is_same_v<decltype(&InstallerPluginCheckService), InstallerPluginCheckServiceFunction>);
   try {
+    backends::ServiceCheckRequest request{
+        .url = std::string(build_settings::authEndpointUrl),
+        .json = (options & INSTALLER_PLUGIN_CHECK_AS_JSON) != 0,
+    };
+    if ((options & INSTALLER_PLUGIN_CHECK_WITH_PROBE) != 0) {
+      request.probe = [&request] { return probeAnswer(request.url); };
+    }
     backends::LoadedHttpTransport transport(transportModule(), transportOptions());
     std::string report;
-    const int status = transport.checkService(std::string(build_settings::authEndpointUrl), report);
+    const int status = transport.checkService(request, report);
     std::cout << report << std::flush;
     return status;
   } catch (const std::exception& failure) {

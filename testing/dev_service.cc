@@ -17,14 +17,17 @@ int endpointPort() {
   return std::regex_search(url.begin(), url.end(), match, port) ? std::stoi(match[1].str()) : 443;
 }
 
+std::int64_t builtTokenMultiplier() { return build_settings::tokenMultiplier; }
+
 DevService::DevService(int port)
     : DevService(port, DEV_PKI_DIR "/server.pem", DEV_PKI_DIR "/server.key") {}
 
-DevService::DevService(int port, const std::string& certificateFile, const std::string& keyFile)
-    : process_(std::vector<std::string>{DEV_SERVICE_PROGRAM, "--port", std::to_string(port),
-                                        "--cert", certificateFile, "--key", keyFile, "--accounts",
-                                        DEMO_ACCOUNTS_FILE, "--token-multiplier",
-                                        std::to_string(build_settings::tokenMultiplier)}) {
+DevService::DevService(int port, const std::string& certificateFile, const std::string& keyFile,
+                       std::optional<std::int64_t> tokenMultiplier)
+    : process_(std::vector<std::string>{
+          DEV_SERVICE_PROGRAM, "--port", std::to_string(port), "--cert", certificateFile, "--key",
+          keyFile, "--accounts", DEMO_ACCOUNTS_FILE, "--token-multiplier",
+          std::to_string(tokenMultiplier.value_or(build_settings::tokenMultiplier))}) {
   const auto line = process_.readLine();
   static const std::regex listening(R"(listening on https://[^:]+:([0-9]+)/)");
   std::smatch match;

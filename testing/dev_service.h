@@ -4,6 +4,8 @@
 // the paths of the program and its files.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "testing/child_process.h"
@@ -13,12 +15,17 @@ namespace testing_support {
 // The port of the endpoint the tests' bundle was built for (testEndpointPort in a dev build).
 int endpointPort();
 
+// The token multiplier the tests' bundle and the service are built with.
+std::int64_t builtTokenMultiplier();
+
 class DevService {
  public:
   // On `port`, by default the tests' endpoint's; 0 takes any free port.
   explicit DevService(int port = endpointPort());
-  // With a certificate and key of the test's own (PEM files) in place of the build's.
-  DevService(int port, const std::string& certificateFile, const std::string& keyFile);
+  // With a certificate and key of the test's own (PEM files) in place of the build's, and a token
+  // multiplier other than the build's when given.
+  DevService(int port, const std::string& certificateFile, const std::string& keyFile,
+             std::optional<std::int64_t> tokenMultiplier = std::nullopt);
   ~DevService();
   DevService(const DevService&) = delete;
   DevService& operator=(const DevService&) = delete;

@@ -220,7 +220,7 @@ struct LoopbackPeer::State {
 
   void useTls(const PeerTls& tls) {
     const TestCertificates certificates =
-        makeTestCertificates({"127.0.0.1", "localhost"}, tls.certificate);
+        makeTestCertificates({"127.0.0.1", "localhost"}, tls.certificate, tls.key);
     caPem = certificates.caPem;
     context = serverContext(certificates, tls.securityLevel);
     choose(context.get(), tls);

@@ -29,6 +29,7 @@ struct PeerTls {
   // The groups of its key exchange ("P-192"); empty: OpenSSL's default.
   std::string groups{};
   CertificateFlaw certificate = CertificateFlaw::none;
+  ServerKey key = ServerKey::ecP256;
 };
 
 class LoopbackPeer {

@@ -43,8 +43,8 @@ Key newKey() {
   return key;
 }
 
-Key newSmallRsaKey() {
-  Key key(EVP_RSA_gen(1024));
+Key newRsaKey(unsigned bits) {
+  Key key(EVP_RSA_gen(bits));
   check(key != nullptr, "RSA key generation");
   return key;
 }
@@ -118,7 +118,7 @@ std::string pemOf(EVP_PKEY* key) {
 }  // namespace
 
 TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
-                                      CertificateFlaw flaw) {
+                                      CertificateFlaw flaw, ServerKey key) {
   check(!serverNames.empty(), "naming the server");
 
   const Key caKey = newKey();
@@ -129,7 +129,9 @@ TestCertificates makeTestCertificates(const std::vector<std::string>& serverName
   addExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash");
   check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "signing the authority");
 
-  const Key serverKey = flaw == CertificateFlaw::smallRsaKey ? newSmallRsaKey() : newKey();
+  const Key serverKey = flaw == CertificateFlaw::smallRsaKey ? newRsaKey(1024)
+                        : key == ServerKey::rsa2048          ? newRsaKey(2048)
+                                                             : newKey();
   const Certificate server = newCertificate(serverKey.get(), serverNames.front());
   const bool selfSigned = flaw == CertificateFlaw::selfSigned;
   X509* const issuer = selfSigned ? server.get() : ca.get();

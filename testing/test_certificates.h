@@ -29,10 +29,15 @@ enum class CertificateFlaw {
   smallRsaKey,
 };
 
+// The server's key: an elliptic-curve key on P-256, or an RSA key of 2048 bits, which the RSA key
+// transport of TLS 1.2 and below needs (a handshake that signs nothing).
+enum class ServerKey { ecP256, rsa2048 };
+
 // The server certificate names each of serverNames, a host name or an IP address, and nothing
 // else (nameOnlyInCommonName and altNamesWithoutHost: the first alone, in the common name). Valid
 // from an hour ago for a day unless flawed. Throws std::runtime_error when OpenSSL fails.
 TestCertificates makeTestCertificates(const std::vector<std::string>& serverNames,
-                                      CertificateFlaw flaw = CertificateFlaw::none);
+                                      CertificateFlaw flaw = CertificateFlaw::none,
+                                      ServerKey key = ServerKey::ecP256);
 
 }  // namespace testing_support

@@ -43,7 +43,7 @@ LoadedPlugin loadPlugin(const std::filesystem::path& bundlePath, PaneHost& host)
   return LoadedPlugin{bundle.bundlePath(), std::move(pane), std::move(view)};
 }
 
-int checkPluginService(const std::filesystem::path& bundlePath) {
+int checkPluginService(const std::filesystem::path& bundlePath, ServiceCheckOptions options) {
   const auto [bundle, library, handle] = openBundle(bundlePath);
   const auto check = reinterpret_cast<InstallerPluginCheckServiceFunction>(
       dlsym(handle, INSTALLER_PLUGIN_CHECK_SERVICE_SYMBOL));
@@ -51,7 +51,8 @@ int checkPluginService(const std::filesystem::path& bundlePath) {
     throw PluginLoadError(library.string() + " has no check of its service (it exports no " +
                           INSTALLER_PLUGIN_CHECK_SERVICE_SYMBOL + ")");
   }
-  return check();
+  return check((options.json ? INSTALLER_PLUGIN_CHECK_AS_JSON : 0u) |
+               (options.probe ? INSTALLER_PLUGIN_CHECK_WITH_PROBE : 0u));
 }
 
 }  // namespace host

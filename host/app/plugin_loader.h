@@ -28,9 +28,15 @@ struct LoadedPlugin {
 // Throws PluginLoadError or ViewLoadError saying what is wrong.
 LoadedPlugin loadPlugin(const std::filesystem::path& bundlePath, PaneHost& host);
 
-// Runs the bundle's check of the service its pane speaks to (plugin_abi.h), which prints its
-// report on standard output, and returns its status: 0 answered and trusted, 1 not. Throws
-// PluginLoadError when the bundle cannot be loaded or has no such check.
-int checkPluginService(const std::filesystem::path& bundlePath);
+// What installer-host --check-service is asked for beyond the connection.
+struct ServiceCheckOptions {
+  bool json = false;   // the report as one JSON object
+  bool probe = false;  // one verification request with a login no member can have
+};
+
+// Runs the bundle's check of the service its pane speaks to (plugin_abi.h) with those options,
+// which prints its report on standard output, and returns its status: 0 answered and trusted, 1
+// not. Throws PluginLoadError when the bundle cannot be loaded or has no such check.
+int checkPluginService(const std::filesystem::path& bundlePath, ServiceCheckOptions options);
 
 }  // namespace host

@@ -163,13 +163,18 @@ void ScriptSession::run(Installer& installer) {
 
 bool ScriptSession::readLine(std::string& line, const char*& refusal) {
   refusal = nullptr;
-  // The session is about to wait for the next line, a notice's "ok" included: the pane takes in
-  // what has ended meanwhile first.
+  const auto status = lines_.next(line);
+  if (status == LineReader::Status::end) {
+    inputEnded_ = true;
+    return false;
+  }
+  // A line has come, a notice's "ok" included: before it is handled, the pane takes in what has
+  // ended since the last one (the silent waits took in the rest) and may prepare its exit check.
+  // Nothing of the kind runs at the end of the input, so a run that ends there loads nothing more.
   installer_->hostIsIdle();
-  switch (lines_.next(line)) {
+  switch (status) {
     case LineReader::Status::end:
-      inputEnded_ = true;
-      return false;
+      break;
     case LineReader::Status::tooLong:
       refusal = host::translated("the line is longer than 1 MiB");
       break;

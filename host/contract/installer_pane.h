@@ -62,9 +62,9 @@ class PaneHost {
   virtual void credentialWriteChanged(const CredentialWrite& write) { (void)write; }
 
   // Whether the pane may use the host's idle turns (InstallerPane::hostIsIdle) to prepare what
-  // its exit check will need, such as loading its transport: true in the windows, whose user
-  // takes seconds to leave the pane; false in the automation mode, which answers at once and
-  // keeps its start light.
+  // its exit check will need, such as loading its transport, before it is shown: true in the
+  // windows, whose user takes seconds to reach the pane; false in the automation mode, which
+  // keeps its start light and lets the pane prepare only on the idle turns after it is shown.
   virtual bool preparesWhenIdle() const { return false; }
 
  protected:

@@ -12,9 +12,13 @@ using InstallerPluginCreatePaneFunction = host::InstallerPane* (*)(host::PaneHos
 
 // Optional (installer-host --check-service): connects to the service the pane speaks to, with the
 // rules of its exchange, without sending a credential or any request; prints what it found on
-// standard output. 0 when the service answered and is trusted, 1 otherwise.
+// standard output. 0 when the service answered and is trusted, 1 otherwise. The options, or-ed:
+// the report as one JSON object, and the probe: one verification request with a login no member
+// can have, whose answer is printed as the service gave it, and nothing stored.
 #define INSTALLER_PLUGIN_CHECK_SERVICE_SYMBOL "InstallerPluginCheckService"
+#define INSTALLER_PLUGIN_CHECK_AS_JSON 1u
+#define INSTALLER_PLUGIN_CHECK_WITH_PROBE 2u
 
 extern "C" {
-using InstallerPluginCheckServiceFunction = int (*)();
+using InstallerPluginCheckServiceFunction = int (*)(unsigned options);
 }

@@ -1,5 +1,6 @@
 #include "programs/brelm-dev-service/auth_request_check.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -47,12 +48,13 @@ std::optional<Credentials> readCredentials(const std::string& body) {
 
 }  // namespace
 
-AuthReply checkAuthRequest(const AuthRequest& request, const AccountStore& accounts, int dayOfMonth,
-                           std::int64_t tokenMultiplier) {
+AuthReply checkAuthRequest(const AuthRequest& request, const AccountStore& accounts,
+                           const std::vector<int>& daysOfMonth, std::int64_t tokenMultiplier) {
   if (request.method != "POST" || request.path != "/drivers/auth") {
     return refusal(AuthVerdict::notFound, 404, "Not found");
   }
-  if (request.token != expectedToken(dayOfMonth, tokenMultiplier)) {
+  if (std::none_of(daysOfMonth.begin(), daysOfMonth.end(),
+                   [&](int day) { return request.token == expectedToken(day, tokenMultiplier); })) {
     return refusal(AuthVerdict::invalidToken, 400, "Invalid token");
   }
   if (request.contentType != "application/json") {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "programs/brelm-dev-service/account_store.h"
 
@@ -35,10 +36,11 @@ struct AuthReply {
 };
 
 // The checks run in this order and the first that fails decides: the path and method, the token
-// for `dayOfMonth`, the Content-Type, the body's shape, and last the login and password, so that
+// of one of `daysOfMonth` (every day current somewhere, daysOfMonthCurrentSomewhere), the
+// Content-Type, the body's shape, and last the login and password, so that
 // a request the client could never have sent costs no password hashing.
-AuthReply checkAuthRequest(const AuthRequest& request, const AccountStore& accounts, int dayOfMonth,
-                           std::int64_t tokenMultiplier);
+AuthReply checkAuthRequest(const AuthRequest& request, const AccountStore& accounts,
+                           const std::vector<int>& daysOfMonth, std::int64_t tokenMultiplier);
 
 // A short name for the access log, which must never show anything the request carried.
 const char* verdictName(AuthVerdict verdict);

@@ -59,7 +59,7 @@ class DevServiceRequestCheck : public testing::Test {
 
   static void expectReplies(const AccountStore& accounts, std::initializer_list<Case> cases) {
     for (const auto& c : cases) {
-      const AuthReply reply = checkAuthRequest(c.request, accounts, kToday, kMultiplier);
+      const AuthReply reply = checkAuthRequest(c.request, accounts, {kToday}, kMultiplier);
       EXPECT_EQ(reply.verdict, c.verdict) << c.name << ": " << verdictName(reply.verdict);
       EXPECT_EQ(reply.httpStatus, c.httpStatus) << c.name;
       EXPECT_EQ(reply.body, c.replyBody) << c.name;
@@ -109,11 +109,33 @@ TEST_F(DevServiceRequestCheck, RefusesTokensOtherThanTodays) {
                 });
 }
 
+// Each day current somewhere is taken, and no other.
+TEST_F(DevServiceRequestCheck, TakesTheTokenOfEachDayGivenAndOfNoOther) {
+  const std::vector<int> days = {16, 17, 18};
+  struct Case {
+    const char* token;
+    AuthVerdict verdict;
+  };
+  const Case cases[] = {
+      {"126704", AuthVerdict::granted},       // 16 x 7919
+      {"134623", AuthVerdict::granted},       // 17
+      {"142542", AuthVerdict::granted},       // 18
+      {"118785", AuthVerdict::invalidToken},  // 15
+      {"150461", AuthVerdict::invalidToken},  // 19
+  };
+  for (const auto& c : cases) {
+    AuthRequest request = kAliceRequest;
+    request.token = c.token;
+    EXPECT_EQ(checkAuthRequest(request, *demoAccounts_, days, kMultiplier).verdict, c.verdict)
+        << c.token;
+  }
+}
+
 TEST_F(DevServiceRequestCheck, TokenWrapsLikeTheClients) {
   constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
   AuthRequest request = kAliceRequest;
   request.token = "9223372036854775791";  // 17 x (2^63 - 1), modulo 2^64
-  EXPECT_EQ(checkAuthRequest(request, *demoAccounts_, kToday, kLargest).verdict,
+  EXPECT_EQ(checkAuthRequest(request, *demoAccounts_, {kToday}, kLargest).verdict,
             AuthVerdict::granted);
 }
 

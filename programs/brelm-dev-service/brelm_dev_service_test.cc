@@ -309,13 +309,39 @@ class DevServiceRunning : public DevServiceCommandLine {
     return reply;
   }
 
+  // The token of the day at `offset` from UTC now, as a client in that zone sends it.
+  static std::string tokenAt(std::chrono::hours offset) {
+    const std::time_t there =
+        std::time(nullptr) + std::chrono::duration_cast<std::chrono::seconds>(offset).count();
+    std::tm date{};
+    gmtime_r(&there, &date);
+    return expectedToken(date.tm_mday, kMultiplier);
+  }
+
+  // The token of this machine's own local day.
   static std::string todaysToken() {
-    return expectedToken(localDayOfMonth(std::time(nullptr)), kMultiplier);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return expectedToken(local.tm_mday, kMultiplier);
   }
 
   std::optional<Child> service_;
   std::string url_;
 };
+
+// A member's token carries their own local day: the service takes that of every zone, from the
+// furthest behind UTC to the furthest ahead, and refuses a day that is current nowhere.
+TEST_F(DevServiceRunning, TakesTheDayOfEveryZoneOnEarth) {
+  const std::string alice = R"({"login":"alice","password":"wonderland","type":"printers"})";
+  for (const int hours : {-12, -8, -3, 0, 1, 9, 14}) {
+    EXPECT_EQ(post(alice, tokenAt(std::chrono::hours(hours))).status, 200) << "UTC" << hours;
+  }
+  EXPECT_EQ(post(alice, tokenAt(std::chrono::hours(-12 - 24))).status, 400)
+      << "the day before UTC-12's";
+  EXPECT_EQ(post(alice, tokenAt(std::chrono::hours(14 + 24))).status, 400)
+      << "the day after UTC+14's";
+}
 
 TEST_F(DevServiceRunning, GrantsAndRefusesOverTlsWithoutLoggingSecrets) {
   const auto granted =

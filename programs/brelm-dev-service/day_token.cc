@@ -4,12 +4,20 @@
 
 namespace dev_service {
 
-int localDayOfMonth(std::time_t moment) {
-  std::tm local{};
-  if (localtime_r(&moment, &local) == nullptr) {
-    throw std::runtime_error("the local time cannot be computed");
+std::vector<int> daysOfMonthCurrentSomewhere(std::time_t moment) {
+  // The zones furthest behind and ahead of UTC. A span of 26 hours holds three dates only when
+  // UTC's own is the middle one, so these three moments name every date current somewhere.
+  constexpr std::time_t kHour = 60 * 60;
+  std::vector<int> days;
+  for (const std::time_t offset : {-12 * kHour, std::time_t{0}, 14 * kHour}) {
+    const std::time_t there = moment + offset;
+    std::tm date{};
+    if (gmtime_r(&there, &date) == nullptr) {
+      throw std::runtime_error("the date cannot be computed");
+    }
+    if (days.empty() || days.back() != date.tm_mday) days.push_back(date.tm_mday);
   }
-  return local.tm_mday;
+  return days;
 }
 
 std::string expectedToken(int dayOfMonth, std::int64_t multiplier) {

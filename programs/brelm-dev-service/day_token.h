@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace dev_service {
 
-// 1 to 31, in the local time zone, like the client's calendar.
-int localDayOfMonth(std::time_t moment);
+// The days of the month (1 to 31) that are current somewhere on Earth at that moment, from
+// UTC-12 to UTC+14: two or three of them, in calendar order. A client sends its own local day, so
+// the service takes the token of each.
+std::vector<int> daysOfMonthCurrentSomewhere(std::time_t moment);
 
 // The header's text for that day: decimal, a minus sign only before a negative number.
 std::string expectedToken(int dayOfMonth, std::int64_t multiplier);

@@ -142,7 +142,9 @@ Options:
   --key PEM                the certificate's private key, PEM
   --accounts FILE          JSON accounts file of salted password hashes
   --token-multiplier N     factor of the day of the month in the "token" header, a signed
-                           64-bit integer (default: the one this build was configured with)
+                           64-bit integer (default: the one this build was configured with);
+                           the token of every day current somewhere on Earth (UTC-12 to
+                           UTC+14) is taken, since each member sends their own local day
   --help                   show this text
   --version                show the version (alone)
 

@@ -95,8 +95,8 @@ void handle(const httplib::Request& request, httplib::Response& response,
             const AccountStore& accounts, std::int64_t tokenMultiplier) {
   const AuthRequest authRequest{request.method, request.path, singleHeader(request, "token"),
                                 singleHeader(request, "Content-Type"), request.body};
-  const AuthReply reply =
-      checkAuthRequest(authRequest, accounts, localDayOfMonth(std::time(nullptr)), tokenMultiplier);
+  const AuthReply reply = checkAuthRequest(
+      authRequest, accounts, daysOfMonthCurrentSomewhere(std::time(nullptr)), tokenMultiplier);
   response.status = reply.httpStatus;
   response.set_content(reply.body, "application/json");
   logAccess(request, verdictName(reply.verdict));

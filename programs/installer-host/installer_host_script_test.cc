@@ -153,28 +153,36 @@ TEST(InstallerHostScript, UnreachableServiceIsCodeOne) {
   EXPECT_EQ(answer["status"], "Unexcepted error: Code 1");
 }
 
-// The automation mode starts light: the transport's libraries are loaded by the first exit check,
+// The automation mode starts light: the transport's libraries are loaded once the pane is shown,
+// on the first wait for input after it (so that the first exit check does not wait for them),
 // and neither window's toolkit ever is. The dynamic linker names each library it loads.
-TEST(InstallerHostScript, LoadsTheTransportAtTheFirstExitCheckAndNoWindowToolkit) {
+TEST(InstallerHostScript, LoadsTheTransportOnceThePaneIsShownAndNoWindowToolkit) {
   struct Case {
+    const char* what;
+    bool enterPane;
     bool exitCheck;
     bool transportLoaded;
   };
-  for (const auto [exitCheck, transportLoaded] : {Case{false, false}, Case{true, true}}) {
-    SCOPED_TRACE(exitCheck ? "with an exit check" : "without an exit check");
+  for (const auto& c :
+       {Case{"the introduction alone", false, false, false},
+        Case{"the pane shown", true, false, true}, Case{"an exit check", true, true, true}}) {
+    SCOPED_TRACE(c.what);
     Installer installer({}, {"LD_DEBUG=files"});
-    installer.press("continue");
-    installer.type("login", "alice");
-    installer.type("password", "wonderland");
-    if (exitCheck) {
+    installer.type("login", "alice");  // refused on the introduction: an answer all the same
+    if (c.enterPane) {
+      installer.press("continue");
+      installer.type("login", "alice");
+      installer.type("password", "wonderland");
+    }
+    if (c.exitCheck) {
       EXPECT_EQ(installer.press("continue")["status"], "Unexcepted error: Code 1");
     }
     installer.process().closeInput();
     EXPECT_EQ(installer.process().exitCode(), 0);
     const std::string loaded = installer.process().errorOutput();
     EXPECT_THAT(loaded, ::testing::HasSubstr("file=libc.so")) << "the linker's own report";
-    EXPECT_EQ(loaded.find("file=libcurl") != std::string::npos, transportLoaded);
-    EXPECT_EQ(loaded.find("libBrelmTransport.so") != std::string::npos, transportLoaded);
+    EXPECT_EQ(loaded.find("file=libcurl") != std::string::npos, c.transportLoaded);
+    EXPECT_EQ(loaded.find("libBrelmTransport.so") != std::string::npos, c.transportLoaded);
     EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libfinal")));
     EXPECT_THAT(loaded, ::testing::Not(::testing::HasSubstr("file=libQt6")));
   }
@@ -458,6 +466,10 @@ TEST(InstallerHostCommandLine, HelpBadArgumentsAndMissingBundle) {
       {{"--plugin"}, 2},
       {{}, 2},
       {{"--script", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--check-service", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--check-service", "--json", "--probe", "--plugin", "/nonexistent.bundle"}, 1},
+      {{"--probe"}, 2},
+      {{"--script", "--json"}, 2},
   };
   for (const auto& c : cases) {
     auto args = c.args;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "backends/http_curl_module.h"
 #include "build_settings/build_settings.h"
 #include "host/app/administrator_log.h"
 #include "host/app/installer.h"
@@ -21,6 +22,7 @@
 #include "host/app/waiting_input_buffer.h"
 #include "host/desktop/display_probe.h"
 #include "product_version/product_version.h"
+#include "programs/installer-host/built_in_settings.h"
 #include "programs/installer-host/desktop_window_loader.h"
 #include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(Usage: installer-host [--plugin BUNDLE] [--log FILE] [--desktop | --terminal | --script]
-       installer-host [--plugin BUNDLE] --check-service
+       installer-host [--plugin BUNDLE] --check-service [--probe] [--json]
        installer-host --help | --version
 
 Runs the installer: an introduction, the BRELM account pane, and a summary. With no option it
@@ -53,21 +55,38 @@ Options:
   --check-service   connect to the pane's service endpoint with the rules of its exchange,
                     without sending a login, a password or any request, and print the
                     address reached, the TLS version and cipher, each certificate's subject,
-                    issuer, names and expiry (a warning under 30 days) and each step's time;
+                    issuer, names and expiry (a warning under 30 days; the certificates the
+                    server presented also when they are not trusted) and each step's time;
                     exit 0 when the endpoint answered and is trusted, 1 otherwise
+  --probe           with --check-service, once the endpoint is trusted: send one verification
+                    request with a login no member can have, and print the service's answer as
+                    it came ("Invalid token": a wrong token multiplier or day; "Invalid login or
+                    password": the token was taken); nothing is stored
+  --json            with --check-service: print the report as one JSON object
   --help            show this help and exit
-  --version         show the version and the host of the built-in service endpoint, and exit
+  --version         show the version and the built-in settings (the service endpoint, the help
+                    page, the print server and its queues, the certificates trusted for the
+                    service with their expiry), and exit
 
-Exit status, the same in every mode:
+Exit status of both windows:
   0  the account was verified and its login stored in the keychain (the installer closed from
      its summary: Close, Ctrl-Q or Esc there)
-  1  the installer was quit before its summary, or cannot start
+  1  the installer was quit before its summary, or cannot start (a bundle that cannot be
+     loaded, --desktop without a display)
   2  a wrong argument, a log file that cannot be opened, or no terminal
   3  the account was verified but its login was not stored in the keychain (the summary says
      why)
-The automation mode exits 0 at the end of its input or on "quit" when nothing failed, and 3 when
-the keychain write of the last grant did not store. --check-service exits 0 when the endpoint
-answered and is trusted, 1 otherwise.
+The automation mode has no summary to close, so it differs: it exits 0 at the end of its input
+or on "quit" whether or not an attempt was granted (its answers say what happened), 3 when the
+keychain write of the last grant did not store the login, 1 when its bundle cannot be loaded,
+and 2 on a wrong argument or log file. --check-service exits 0 when the endpoint answered and is
+trusted, 1 otherwise (a bundle that cannot be loaded included), the probe's answer aside.
+
+Limits: an exchange with the service ends after 120 s in all, or 60 s without progress; a reply
+larger than 1 MiB, or nested deeper than 256 arrays and objects, is no reply ("Unexcepted
+error: Code 1"). A granted exit waits for the keychain 34 s at most (measured: two removals that
+never end, each waited for 15 s, then asked to end and killed 2 s later); on its way out the
+installer waits for its last keychain run 17 s at most.
 
 Keys:
 )";
@@ -79,6 +98,8 @@ struct Options {
   bool checkService = false;
   std::optional<std::filesystem::path> plugin;
   std::optional<std::string> log;
+  host::ServiceCheckOptions serviceCheck;
+  bool serviceCheckOptionGiven = false;  // --probe or --json, which need --check-service
 };
 
 // A file installed with this program, found beside it rather than from the working directory.
@@ -113,8 +134,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::cout << installer_host::versionText(product_version::version,
-                                               build_settings::authEndpointUrl);
+      std::cout << installer_host::versionText(
+          installer_host::builtInSettings(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN) /
+                                          "Contents/Linux" / BACKENDS_CURL_TRANSPORT_MODULE));
       return 0;
     }
     if (arg == "--script") {
@@ -132,6 +154,9 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc)
         return usageError(host::translated("--log needs a file ('-' for standard error)"));
       options.log = argv[++i];
+    } else if (arg == "--probe" || arg == "--json") {
+      (arg == "--probe" ? options.serviceCheck.probe : options.serviceCheck.json) = true;
+      options.serviceCheckOptionGiven = true;
     } else {
       return usageError(host::filledIn(host::translated("unknown argument '{1}'"), {arg}));
     }
@@ -147,10 +172,13 @@ int main(int argc, char** argv) {
     return usageError(host::translated(
         "--check-service prints its report on standard output: it takes no --log"));
   }
+  if (options.serviceCheckOptionGiven && !options.checkService) {
+    return usageError(host::translated("--probe and --json go with --check-service"));
+  }
   const auto bundle = options.plugin.value_or(besideThisProgram(INSTALLER_HOST_DEFAULT_PLUGIN));
   if (options.checkService) {
     try {
-      return host::checkPluginService(bundle);
+      return host::checkPluginService(bundle, options.serviceCheck);
     } catch (const std::exception& error) {
       std::cerr << "installer-host: " << error.what() << '\n';
       return 1;

@@ -1,8 +1,17 @@
-// What `installer-host --version` prints: enough for support to tell which build a member runs.
+// What `installer-host --version` prints: the version and every built-in setting an administrator
+// must check against the organisation's own (the service's endpoint, the help page, the print
+// server and its queues, the certificates trusted for the service), so that support can tell
+// which build a member runs. Never the token multiplier: it is not for users' eyes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "backends/tls_session_facts.h"
+#include "printing/queue_list.h"
 
 namespace installer_host {
 
@@ -10,8 +19,21 @@ namespace installer_host {
 // IPv6 address, without the port.
 std::string_view endpointHost(std::string_view url);
 
-// The version and the built-in endpoint's host, one per line. Nothing else of the build's
-// settings: the token multiplier in particular is not for users' eyes.
-std::string versionText(std::string_view version, std::string_view endpointUrl);
+struct BuiltInSettings {
+  std::string_view version;
+  std::string_view endpointUrl;
+  std::string_view helpPageUrl;
+  std::string_view printServerAddress;
+  int printServerPort = 0;
+  std::variant<std::vector<printing::OrganisationQueue>, printing::QueueListError> queues;
+  // The certificates trusted for the service instead of the system's store (authCaFile), as
+  // compiled in; empty when the build trusts the system's store.
+  std::string_view authorityPem;
+  // Those certificates as read, or why they could not be read.
+  std::variant<std::vector<backends::CertificateFacts>, std::string> authorities;
+};
+
+// One setting a line, the queues and the certificates one each under their heading.
+std::string versionText(const BuiltInSettings& settings);
 
 }  // namespace installer_host
