@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "host/app/plugin_loader.h"
 
@@ -32,6 +32,12 @@ class Installer final : public PaneHost {
   static const char* introductionText();
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
+
+  // What Cancel, Escape and the window's close ask before the summary, in the user's language.
+  // Its first answer, the default and Escape's, keeps the member in the installer.
+  Alert quitQuestion() const;
+  static constexpr std::size_t kStayAnswer = 0;
+  static constexpr std::size_t kQuitAnswer = 1;
 
   // Loads the pane bundle; throws PluginLoadError or ViewLoadError.
   void loadPane(const std::filesystem::path& bundlePath);
@@ -107,6 +113,7 @@ class Installer final : public PaneHost {
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
+  bool paneEntered_ = false;
   bool exitCheckRunning_ = false;
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/button_key_title.h"
 #include "host/app/fallback_workspace.h"
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
@@ -22,10 +23,18 @@
 namespace host::desktop {
 namespace {
 
-const char* continueTitle() { return host::translated("&Continue"); }
 constexpr std::chrono::milliseconds kIdleInterval{200};
+
+// With the key table's letters marked, whatever the language.
+QString continueTitle() {
+  return QString::fromStdString(
+      buttonTitleWithKey(host::translated("&Continue"), KeyEffect::continueButton));
+}
 // Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
-const char* closeTitle() { return host::translated("C&lose"); }
+QString closeTitle() {
+  return QString::fromStdString(
+      buttonTitleWithKey(host::translated("C&lose"), KeyEffect::closeButton));
+}
 
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -105,8 +114,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   content_->addWidget(summaryText_);
 
   cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
-  backButton_ = new QPushButton(QString::fromUtf8(host::translated("&Go Back")), this);
-  continueButton_ = new QPushButton(QString::fromUtf8(continueTitle()), this);
+  backButton_ = new QPushButton(QString::fromStdString(buttonTitleWithKey(
+                                    host::translated("&Go Back"), KeyEffect::backButton)),
+                                this);
+  continueButton_ = new QPushButton(continueTitle(), this);
   cancelButton_->setAutoDefault(true);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
@@ -199,7 +210,7 @@ void InstallerWindow::refresh() {
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
-  continueButton_->setText(QString::fromUtf8(onSummary() ? closeTitle() : continueTitle()));
+  continueButton_->setText(onSummary() ? closeTitle() : continueTitle());
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
   cancelButton_->setEnabled(true);
   cancelButton_->setVisible(!onSummary());
@@ -251,6 +262,10 @@ void InstallerWindow::press(bool forward) {
   {
     InputHold hold(*this);
     hold_ = &hold;
+    // Cancel and Escape ask as on every step; quitting ends the exchange, as Ctrl+Q does.
+    hold.askToQuitOn(*cancelButton_, [this, &hold] {
+      if (userWantsToQuit()) hold.noteQuit();
+    });
     // Every press is dropped until the verdict: the buttons say so.
     showWaiting(true);
     pressButton();
@@ -271,7 +286,8 @@ void InstallerWindow::press(bool forward) {
 void InstallerWindow::showWaiting(bool waiting) {
   paneWidgets_->setWaiting(waiting);
   if (!waiting) return;  // refresh() enables the buttons as the Installer says
-  for (auto* button : {cancelButton_, backButton_, continueButton_}) button->setEnabled(false);
+  // Cancel stays live: it asks whether to quit, as it does on every step.
+  for (auto* button : {backButton_, continueButton_}) button->setEnabled(false);
 }
 
 void InstallerWindow::takeTheRefusedPassword() {
@@ -324,17 +340,20 @@ void InstallerWindow::closeEvent(QCloseEvent* event) {
 
 void InstallerWindow::askToQuit() {
   if (ended_) return;
+  if (hold_ != nullptr) {
+    hold_->askToQuitNow();
+    return;
+  }
   if (onSummary()) {
     end(0);
     return;
   }
-  Alert question{host::translated("Quit the installer?"),
-                 host::translated("Nothing more will be set up."),
-                 {}};
-  question.addButtonWithTitle(host::translated("Quit"));
-  question.addButtonWithTitle(host::translated("Cancel"));
-  const auto answer = NoticeDialog(question, this).run();
-  if (answer == 0 && !ended_) end(1);
+  if (userWantsToQuit()) end(1);
+}
+
+bool InstallerWindow::userWantsToQuit() {
+  const auto answer = NoticeDialog(installer_.quitQuestion(), this, Installer::kStayAnswer).run();
+  return answer == Installer::kQuitAnswer && !ended_;
 }
 
 void InstallerWindow::endBySignal(int number) {

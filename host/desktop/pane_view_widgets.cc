@@ -15,6 +15,7 @@
 #include "host/desktop/caps_lock.h"
 #include "host/desktop/drawn_icons.h"
 #include "host/desktop/held_press.h"
+#include "host/desktop/modified_key_guard.h"
 #include "host/desktop/qt_text.h"
 #include "host/desktop/shown_secret_guard.h"
 
@@ -22,6 +23,11 @@ namespace host::desktop {
 namespace {
 
 const TextField& asField(const Control& control) { return static_cast<const TextField&>(control); }
+
+// What the input method is told of the password, shown or not: a predicting or learning input
+// method is to keep nothing of it.
+constexpr Qt::InputMethodHints kSecretHints =
+    Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
 
 // Takes the NUL characters out of what is typed or pasted: no entry holds one.
 class NoNulValidator final : public QValidator {
@@ -103,12 +109,12 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   // Before anything that would have Qt make its interface for screen readers, which it keeps.
   if (secure) markSecret(*edit);
   edit->setValidator(new NoNulValidator(edit));
+  new ModifiedKeyGuard(*edit);
   if (secure) {
     // No characters shown; Qt then offers no copy, cut or drag of the text, and gives
     // accessibility clients no text of it.
     edit->setEchoMode(QLineEdit::Password);
-    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                              Qt::ImhNoAutoUppercase);
+    edit->setInputMethodHints(kSecretHints);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     addShowPasswordToggle(*edit);
     secureEntry_ = edit;
@@ -159,6 +165,8 @@ void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
     // Shown, the guard holds back what password mode does, and the accessible interface gives
     // no text in either mode.
     entry.setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    // Qt's normal mode clears the hints that keep the text from the input method.
+    entry.setInputMethodHints(kSecretHints);
     showPassword_->setIcon(eye(colour, shown));
     showPassword_->setText(QString::fromUtf8(shown ? host::translated("Hide password")
                                                    : host::translated("Show password")));

@@ -394,12 +394,10 @@ void InstallerWindow::quit() {
 }
 
 void InstallerWindow::askToQuit() {
-  Alert question{host::translated("Quit the installer?"),
-                 host::translated("Nothing more will be set up."),
-                 {}};
-  question.addButtonWithTitle(host::translated("Quit"));
-  question.addButtonWithTitle(host::translated("Cancel"));
-  if (NoticeDialog(question, this).run() == 0) quit();
+  if (NoticeDialog(installer_.quitQuestion(), this, Installer::kStayAnswer).run() ==
+      Installer::kQuitAnswer) {
+    quit();
+  }
 }
 
 }  // namespace host::terminal

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "host/app/button_key_title.h"
 #include "host/app/installer.h"
 #include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
@@ -73,10 +74,15 @@ class InstallerWindow final : public finalcut::FDialog {
   StepList stepList_{this};
   TextLabel stepTitle_{this};
   TextLabel stepText_{this};
-  finalcut::FButton backButton_{toFString(host::translated("&Go Back")), this};
-  finalcut::FButton continueButton_{toFString(host::translated("&Continue")), this};
+  // Each with the key table's letter, whatever the language.
+  finalcut::FButton backButton_{
+      toFString(buttonTitleWithKey(host::translated("&Go Back"), KeyEffect::backButton)), this};
+  finalcut::FButton continueButton_{
+      toFString(buttonTitleWithKey(host::translated("&Continue"), KeyEffect::continueButton)),
+      this};
   // On the summary, in place of Continue.
-  finalcut::FButton closeButton_{toFString(host::translated("C&lose")), this};
+  finalcut::FButton closeButton_{
+      toFString(buttonTitleWithKey(host::translated("C&lose"), KeyEffect::closeButton)), this};
   TextLabel hints_{this};
   TextLabel tooSmall_{this};
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

@@ -429,6 +429,7 @@ TEST(InstallerHostTerminal, TheTableOfKeysHoldsHere) {
       case host::KeyEffect::enter:
       case host::KeyEffect::space:
       case host::KeyEffect::backButton:
+      case host::KeyEffect::modifiedLetter:
         break;  // each has a test of its own above and below
     }
   }
