@@ -1,5 +1,6 @@
 #include "host/desktop/installer_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,6 +50,7 @@ QLabel* stepText(const char* text, QWidget* parent) {
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
   installAccessibleInterfaces();
+  markMainWindow(*this);
   setWindowTitle(QString::fromUtf8(Installer::installerTitle()));
   setWindowIcon(installerIcon());
 
@@ -59,6 +61,8 @@ InstallerWindow::InstallerWindow(Installer& installer)
 
   // The header band: the installer's icon and the step's title, on the palette's base colour.
   auto* header = new QFrame(this);
+  markPanel(*header);  // named after the step whose title it shows (refresh)
+  header_ = header;
   header->setBackgroundRole(QPalette::Base);
   header->setAutoFillBackground(true);
   header->setFrameShape(QFrame::StyledPanel);
@@ -67,6 +71,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   auto* headerIcon = new QLabel(header);
   headerIcon->setPixmap(installerIcon().pixmap(QSize(line * 2, line * 2), devicePixelRatioF()));
   headerIcon->setFixedSize(line * 2, line * 2);
+  headerIcon->setAccessibleName(QString::fromUtf8(Installer::installerTitle()));
   stepTitle_ = new QLabel(header);
   stepTitle_->setTextFormat(Qt::PlainText);
   stepTitle_->setWordWrap(true);
@@ -197,11 +202,16 @@ void InstallerWindow::refresh() {
   shownStep_ = step;
 
   stepList_->setCurrent(stepIndex(step));
+  // The pane's step is not done while the summary says its login was not stored.
+  stepList_->setFailed(stepIndex(InstallerStep::pane),
+                       onSummary() && summaryTellsAFailure(installer_.credentialWrite()));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
+  header_->setAccessibleName(stepTitle_->text());
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
   QStringList summary;
   for (const auto& paragraph : installer_.summaryParagraphs()) summary << outsideText(paragraph);
   summaryText_->setText(summary.join(QStringLiteral("\n\n")));
+  showInErrorColour(*summaryText_, summaryTellsAFailure(installer_.credentialWrite()));
   if (stepChanged) {
     unopenedNotice_->hide();
     unopenedAddress_->hide();
@@ -319,6 +329,13 @@ void InstallerWindow::keyPressEvent(QKeyEvent* event) {
     // Enter in an entry: Continue once it is live, until then the next entry.
     event->accept();
     auto* entry = qobject_cast<QLineEdit*>(focusWidget());
+    // A button that does not take Enter itself (the show-password toggle): pressed, as the push
+    // buttons are.
+    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        button != nullptr && qobject_cast<QPushButton*>(button) == nullptr) {
+      button->click();
+      return;
+    }
     if (continueButton_->isEnabled()) {
       continueButton_->click();
     } else if (entry != nullptr) {

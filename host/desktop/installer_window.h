@@ -91,6 +91,7 @@ class InstallerWindow final : public QWidget {
   int signalStatus_ = 0;
   QTimer idle_;
 
+  QWidget* header_ = nullptr;
   StepList* stepList_ = nullptr;
   QLabel* stepTitle_ = nullptr;
   QStackedWidget* content_ = nullptr;

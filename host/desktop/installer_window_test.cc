@@ -418,6 +418,16 @@ class InstallerWindowTest final : public QObject {
     }
     QTRY_VERIFY2_WITH_TIMEOUT(text().contains(shown), qPrintable(text()), 5000);
     QVERIFY2(!text().contains("Storing"), qPrintable(text()));
+    // The pane's step is done only with the login stored; otherwise the summary says it in the
+    // error colour.
+    const bool stored = exitStatus == 0;
+    const auto& paneStep = w.window->stepList().step(1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(&paneStep))
+                 ->text(QAccessible::Description),
+             QString(stored ? "done" : "not done"));
+    const auto colour = w.window->summaryText().palette().color(QPalette::WindowText);
+    const bool red = colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60;
+    QVERIFY2(red != stored, qPrintable(colour.name()));
     QCOMPARE(w.window->summaryText().textFormat(), Qt::PlainText);
     w.key(Qt::Key_Return);  // Close
     QCOMPARE(w.endStatus, std::optional(0));
@@ -462,9 +472,14 @@ class InstallerWindowTest final : public QObject {
     w.enterPane();
     QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
     w.fill("alice", "x");
-    const std::vector<QWidget*> order = {&w.label("needHelp"),        &w.infoButton(),
-                                         &w.window->cancelButton(),   &w.window->backButton(),
-                                         &w.window->continueButton(), &w.entry("login"),
+    auto* toggle = w.entry("password").findChild<QAbstractButton*>();
+    const std::vector<QWidget*> order = {toggle,
+                                         &w.label("needHelp"),
+                                         &w.infoButton(),
+                                         &w.window->cancelButton(),
+                                         &w.window->backButton(),
+                                         &w.window->continueButton(),
+                                         &w.entry("login"),
                                          &w.entry("password")};
     for (auto* expected : order) {
       w.key(Qt::Key_Tab);
@@ -750,6 +765,25 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(name(w.infoButton()), QString("Information"));
     QCOMPARE(name(w.window->backButton()), QString("Go Back"));
     QCOMPARE(name(w.window->continueButton()), QString("Continue"));
+    // The window is the application's frame; its parts are named panels, its picture named.
+    auto* window = QAccessible::queryAccessibleInterface(w.window.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("BRELM Printers Installer"));
+    QStringList panels;
+    QStringList pictures;
+    for (auto* part : w.window->findChildren<QWidget*>()) {
+      auto* accessible = QAccessible::queryAccessibleInterface(part);
+      if (accessible == nullptr || accessible->state().invisible) continue;
+      if (accessible->role() == QAccessible::Grouping)
+        panels << accessible->text(QAccessible::Name);
+      if (accessible->role() == QAccessible::Graphic)
+        pictures << accessible->text(QAccessible::Name);
+      QVERIFY2(accessible->role() != QAccessible::Border || !part->isVisible(),
+               "no part is an unnamed frame");
+    }
+    panels.sort();
+    QCOMPARE(panels, QStringList({w.window->stepTitle().text(), "Steps"}));
+    QCOMPARE(pictures, QStringList({"BRELM Printers Installer"}));
   }
 
   // The picture is drawn by the window itself; a button left without one shows nothing at all.
@@ -1426,6 +1460,11 @@ class InstallerWindowTest final : public QObject {
     for (const bool shown : {false, true}) {
       if (shown) button->click();
       QCOMPARE(password.echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+      // What an input method reads: nothing of it to learn or predict, shown or not.
+      const auto hints = Qt::InputMethodHints(password.inputMethodQuery(Qt::ImHints).toInt());
+      for (const auto hint : {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText}) {
+        QVERIFY2(hints.testFlag(hint), qPrintable(QString::number(int(hint), 16)));
+      }
       auto* accessible = QAccessible::queryAccessibleInterface(&password);
       QCOMPARE(accessible->text(QAccessible::Name), QString("Password"));
       QVERIFY(accessible->state().passwordEdit);
@@ -1447,6 +1486,15 @@ class InstallerWindowTest final : public QObject {
     button->click();
     QCOMPARE(password.echoMode(), QLineEdit::Password);
     QVERIFY(!toggle->isChecked());
+    // The keyboard reaches the toggle next after the password; Space and Enter press it.
+    password.setFocus();
+    w.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    w.key(Qt::Key_Space);
+    QVERIFY(toggle->isChecked());
+    w.key(Qt::Key_Return);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
   }
 
   void theHelpLinkIsALinkToScreenReaders() {

@@ -1,5 +1,6 @@
 #include "host/desktop/pane_view_widgets.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include "host/desktop/accessibility.h"
 #include "host/desktop/caps_lock.h"
 #include "host/desktop/drawn_icons.h"
+#include "host/desktop/focusable_icon_button.h"
 #include "host/desktop/held_press.h"
 #include "host/desktop/modified_key_guard.h"
 #include "host/desktop/qt_text.h"
@@ -160,6 +162,11 @@ void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
       new QAction(eye(colour, false), QString::fromUtf8(host::translated("Show password")), &entry);
   showPassword_->setCheckable(true);
   entry.addAction(showPassword_, QLineEdit::TrailingPosition);
+  // The button Qt made for the action, the entry's only one: in the Tab order after the entry.
+  if (const auto buttons = entry.findChildren<QAbstractButton*>(); buttons.size() == 1) {
+    new FocusableIconButton(*buttons.front());
+    showPasswordButton_ = buttons.front();
+  }
   new ShownSecretGuard(entry);
   QObject::connect(showPassword_, &QAction::toggled, &entry, [this, &entry, colour](bool shown) {
     // Shown, the guard holds back what password mode does, and the accessible interface gives
@@ -341,6 +348,9 @@ std::vector<QWidget*> PaneViewWidgets::focusChain() const {
   std::vector<QWidget*> chain;
   for (const auto& bound : bound_) {
     if (bound.widget->focusPolicy() & Qt::TabFocus) chain.push_back(bound.widget);
+    if (bound.widget == secureEntry_ && showPasswordButton_ != nullptr) {
+      chain.push_back(showPasswordButton_);
+    }
   }
   return chain;
 }

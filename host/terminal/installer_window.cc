@@ -231,6 +231,10 @@ void InstallerWindow::refresh() {
   shownStep_ = step;
 
   stepList_.setCurrent(stepIndex(step));
+  // The pane's step is not done while the summary says its login was not stored.
+  const bool notStored = summaryTellsAFailure(installer_.credentialWrite());
+  stepList_.setFailed(stepIndex(InstallerStep::pane), onSummary && notStored);
+  stepText_.setErrorLook(onSummary && notStored);
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
     stepText_.setText(joinLines(wrapWords(Installer::introductionText(), layout_.view.width)));
@@ -327,11 +331,13 @@ void InstallerWindow::press(bool forward) {
   {
     QuitSignals::BlockingStretch blocking;
     pressing_ = true;
+    if (leavesPane) paneWidgets_->setWaiting(true);
     if (forward) {
       installer_.pressContinue();
     } else {
       installer_.pressBack();
     }
+    paneWidgets_->setWaiting(false);
     pressing_ = false;
   }
   if (quitWhileBlocked_) {
@@ -340,6 +346,11 @@ void InstallerWindow::press(bool forward) {
   }
   if (leavesPane) discardInputTypedMeanwhile();
   refresh();
+  // After a refusal the password takes what is typed next, whichever key pressed the button: a
+  // button's letter leaves the focus on the button, which types nothing.
+  if (leavesPane && installer_.step() == InstallerStep::pane && layout_.fits) {
+    if (auto* password = paneWidgets_->secureEntry()) moveFocusTo(password);
+  }
 }
 
 void InstallerWindow::discardInputTypedMeanwhile() {
