@@ -71,6 +71,13 @@ bool buttonLooksEnabled(const std::string& styledScreen, std::string title) {
   return std::regex_search(styledScreen, pattern);
 }
 
+// Whether the styled screen shows `text` in the error colour (red, SGR 31).
+bool shownInRed(const std::string& styledScreen, const std::string& text) {
+  const std::string sgr = R"((?:\x1b\[[0-9;]*m)*)";
+  const std::regex pattern(R"(\x1b\[(?:[0-9]+;)*31(?:;[0-9]+)*m)" + sgr + literally(text));
+  return std::regex_search(styledScreen, pattern);
+}
+
 // Whether `holds` comes true within the wait, asked again every 20 ms: for what the window shows a
 // moment after the keys that cause it, later still on a loaded machine.
 bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds wait = 10s) {
@@ -169,6 +176,50 @@ TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
   EXPECT_NE(screen.find(kRefused), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u25BA BRELM Account"), std::string::npos) << screen;
   EXPECT_EQ(relay.connectionsAccepted(), 1) << "keys typed during the exchange pressed a button";
+}
+
+// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
+std::string entryBeside(TmuxSession& window, const std::string& caption) {
+  const auto screen = window.screen();
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(caption);
+    if (at == std::string::npos) continue;
+    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+    return entry;
+  }
+  return "(no " + caption + ")";
+}
+
+std::string bullets(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u2022";
+  return text;
+}
+
+// A refusal on the status line has its mark and the error colour, and the password takes the
+// next keys whichever key pressed Continue (its letter would leave the focus on the button, which
+// types nothing).
+TEST(InstallerHostTerminal, ARefusalIsMarkedAndThePasswordTakesTheNextKeys) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  for (const char* key : {"M-c", "Enter"}) {
+    SCOPED_TRACE(key);
+    auto window = openWindow();
+    ASSERT_TRUE(window->waitFor(kIntroductionText));
+    enterAccount(*window, "alice", "wrong");
+    window->press({"BTab"});  // the focus in the login, so that Enter has Continue to press
+    window->press({key});
+    ASSERT_TRUE(window->waitFor(std::string("\u2717 ") + kRefused)) << window->screen();
+    EXPECT_TRUE(shownInRed(window->styledScreen(), std::string("\u2717 ") + kRefused))
+        << window->styledScreen();
+    window->type("!");
+    EXPECT_TRUE(window->waitFor(bullets(6))) << window->screen();
+    EXPECT_TRUE(window->waitForAbsence("\u2717")) << "an edit clears the line";
+    EXPECT_EQ(entryBeside(*window, "BRELM login:"), "alice");
+  }
 }
 
 TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
@@ -346,6 +397,13 @@ TEST_P(TheSummaryInTheTerminal, SaysWhatBecameOfTheWriteAndExitsByIt) {
     const auto screen = window.screen();
     EXPECT_EQ(screen.find("Storing your login"), std::string::npos) << screen;
     EXPECT_NE(screen.find("198.51.100.23"), std::string::npos) << screen;
+    // The pane's step is done only with the login stored; otherwise it is crossed, and the
+    // summary is in the error colour.
+    const bool stored = std::string(c.status) == "0";
+    EXPECT_NE(screen.find(stored ? "\u2713 Reporting Account" : "\u2717 Reporting Account"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(shownInRed(window.styledScreen(), kSummaryText), !stored) << window.styledScreen();
     window.press({key});
     EXPECT_EQ(window.exitStatus(), c.status) << window.screen();
   }
@@ -389,27 +447,6 @@ std::string tmuxKey(std::string key) {
     }
   }
   return key;
-}
-
-// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
-std::string entryBeside(TmuxSession& window, const std::string& caption) {
-  const auto screen = window.screen();
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    const auto at = line.find(caption);
-    if (at == std::string::npos) continue;
-    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
-    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
-    return entry;
-  }
-  return "(no " + caption + ")";
-}
-
-std::string bullets(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "\u2022";
-  return text;
 }
 
 // What the window says in a language, to tell its steps and its question apart.
