@@ -31,10 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "Renders the installer's graphical window on Qt's offscreen platform to FOLDER/NAME*.png:\n"
     "introduction, pane (the entries empty), pane-loading (the exchange running), pane-refused,\n"
-    "notice, summary and summary-not-stored; with --pane-only, pane-refused alone. --dark draws it "
-    "in a dark palette,\n"
-    "--scale N at N device pixels a pixel. The pane's title and the installer's texts follow\n"
-    "LANGUAGE, as installed.\n";
+    "notice, summary and summary-not-stored; with --pane-only, pane-refused alone. --dark draws\n"
+    "it in a dark palette, --scale N at N device pixels a pixel. The pane's title and the\n"
+    "installer's texts follow LANGUAGE, as installed.\n";
 
 struct Options {
   QString prefix;
