@@ -1341,6 +1341,8 @@ class InstallerWindowTest final : public QObject {
       QTest::addRow("%s, Quit", how) << QString(how) << QString("Quit");
       QTest::addRow("%s, Keep Installing", how) << QString(how) << QString("Keep Installing");
     }
+    // Ctrl+Q in the question quits at once, as it does during the wait.
+    QTest::newRow("escape, Ctrl+Q") << QString("escape") << QString("Ctrl+Q");
   }
   void cancelOrEscapeDuringTheExchangeAsk() {
     QFETCH(QString, how);
@@ -1349,7 +1351,7 @@ class InstallerWindowTest final : public QObject {
     w.enterPane();
     w.fill("alice", "x");
     w.transport.reply = kRefused;
-    const bool quits = answer == "Quit";
+    const bool quits = answer != "Keep Installing";
     w.transport.holdFor = quits ? std::chrono::seconds(30) : std::chrono::milliseconds(1500);
     bool asked = false;
     bool checkRanWhileAsked = false;
@@ -1363,7 +1365,16 @@ class InstallerWindowTest final : public QObject {
           w.type("typed under the question");
           return true;
         });
-        answerDialogWith(answer);
+        if (answer == "Ctrl+Q") {
+          whenReady([&] {
+            auto* dialog = QApplication::activeModalWidget();
+            if (!asked || dialog == nullptr) return false;
+            QTest::keyClick(dialog, Qt::Key_Q, Qt::ControlModifier);
+            return true;
+          });
+        } else {
+          answerDialogWith(answer);
+        }
         if (how == "escape") {
           w.key(Qt::Key_Escape);
         } else if (how == "click Cancel") {
