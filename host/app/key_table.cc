@@ -22,8 +22,9 @@ constexpr std::array kRows = {
            "asks whether to quit, as Cancel does, also while the pane waits for the member "
            "service (on the summary: closes the installer); in a notice: closes it; in that "
            "question: Keep Installing",
-           "asks whether to quit (on the summary: closes the installer); in a notice: closes it; "
-           "in that question: Keep Installing"},
+           "asks whether to quit, also while the pane waits for the member service (on the "
+           "summary: closes the installer); in a notice: closes it; in that question: Keep "
+           "Installing"},
     KeyRow{KeyEffect::quit, "Ctrl+Q",
            "asks whether to quit (on the summary: closes the installer); while the pane waits "
            "for the member service: quits at once",

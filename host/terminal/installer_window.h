@@ -32,8 +32,9 @@ class InstallerWindow final : public finalcut::FDialog {
   void flushToTerminal();
 
   // The window's part while the pane's exchange holds the main thread (Installer's hook): it
-  // follows the terminal's size, and Ctrl-C or Ctrl-Q end the installer at once (false then, and
-  // from then on); every other key typed meanwhile is dropped.
+  // follows the terminal's size, Ctrl-C or Ctrl-Q end the installer at once (false then, and
+  // from then on), and Esc asks whether to quit, as on every step (quitting is false too); every
+  // other key typed meanwhile is dropped.
   bool whileBlocked();
 
  private:
@@ -53,8 +54,10 @@ class InstallerWindow final : public finalcut::FDialog {
   void askToQuit();
   // Ends the event loop: 0 once the installer has come to its summary, 1 before.
   void quit();
-  // What whileBlocked does with the terminal, where the event loop would do it.
-  bool quitKeyTypedMeanwhile();
+  // What whileBlocked does with the terminal, where the event loop would do it: the keys typed
+  // since it last looked, read to be dropped, and what they asked for.
+  enum class TypedMeanwhile { nothing, quit, askToQuit };
+  TypedMeanwhile keysTypedMeanwhile();
   void followTerminalSize();
   // Shows the Installer's state; moves the focus into the step when the step changed.
   void refresh();

@@ -1055,8 +1055,6 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   window_->resize(100, 30);
   EXPECT_TRUE(window_->waitForAbsence("Enlarge it", 10s)) << window_->screen();
   EXPECT_NE(window_->screen().find("Loading..."), std::string::npos) << window_->screen();
-  window_->typeAhead("\x1b");  // Esc asks nothing while the exchange runs
-  ASSERT_TRUE(window_->waitUntilRead()) << "typed while the exchange runs";
   serverAnswers();
   ASSERT_TRUE(window_->waitFor("Answered after")) << window_->screen();
   std::this_thread::sleep_for(700ms);  // a kept key would act by then: a lone Esc takes 500 ms
@@ -1066,6 +1064,40 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u25BA <b>Stalling</b> & Account"), std::string::npos) << screen;
 }
+
+// Esc asks as on every step: the question's default stays and the exchange goes on to its
+// verdict; Quit, or Ctrl-C or Ctrl-Q in the question, end the installer with nothing stored.
+TEST_F(WaitingForTheService, EscAsksWhetherToQuitAndItsAnswerDecides) {
+  window_->press({"Escape"});
+  ASSERT_TRUE(window_->waitFor("Quit the installer?")) << window_->screen();
+  EXPECT_NE(window_->screen().find("already been removed"), std::string::npos) << window_->screen();
+  window_->press({"Enter"});
+  ASSERT_TRUE(window_->waitForAbsence("Quit the installer?")) << window_->screen();
+  EXPECT_TRUE(window_->waitFor("Loading...")) << "still waiting: " << window_->screen();
+  serverAnswers();
+  EXPECT_TRUE(window_->waitFor("Answered after")) << window_->screen();
+  EXPECT_EQ(window_->exitStatus(300ms), std::nullopt);
+}
+
+class QuittingInTheQuestionWhileWaiting : public WaitingForTheService,
+                                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuittingInTheQuestionWhileWaiting, EndsTheInstaller) {
+  window_->press({"Escape"});
+  ASSERT_TRUE(window_->waitFor("Quit the installer?")) << window_->screen();
+  window_->press({GetParam()});
+  if (GetParam() == std::string("Tab")) window_->press({"Enter"});  // to Quit, then pressed
+  EXPECT_EQ(window_->exitStatus(), "1") << window_->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitCtrlCAndCtrlQ, QuittingInTheQuestionWhileWaiting,
+                         testing::Values("Tab", "C-c", "C-q"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           const std::string key = info.param;
+                           return key == "Tab"
+                                      ? std::string("Quit")
+                                      : "Ctrl" + std::string(1, char(std::toupper(key[2])));
+                         });
 
 TEST_F(WaitingForTheService, KeysTypedAfterTheLastWaitAreDroppedToo) {
   const auto linger = answer() + ".linger";
