@@ -206,7 +206,9 @@ void InstallerWindow::refresh() {
   stepList_->setFailed(stepIndex(InstallerStep::pane),
                        onSummary() && summaryTellsAFailure(installer_.credentialWrite()));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
-  header_->setAccessibleName(stepTitle_->text());
+  // Set only when it changes: each setting tells screen readers of a new name.
+  if (header_->accessibleName() != stepTitle_->text())
+    header_->setAccessibleName(stepTitle_->text());
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
   QStringList summary;
   for (const auto& paragraph : installer_.summaryParagraphs()) summary << outsideText(paragraph);

@@ -84,6 +84,7 @@ void PaneViewWidgets::bindLabel(TextField& field) {
 void PaneViewWidgets::setWaiting(bool waiting) {
   waiting_ = waiting;
   showStatusLine();
+  hooks_.programChanged();  // the mark may take the line to one more row
 }
 
 void PaneViewWidgets::showStatusLine() {
