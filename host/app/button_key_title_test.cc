@@ -53,8 +53,8 @@ TEST(ButtonKeyTitle, EveryLanguageKeepsTheTablesLetters) {
     }
   } restored;
   const std::pair<const char*, KeyEffect> buttons[] = {{"&Continue", KeyEffect::continueButton},
-                                                      {"&Go Back", KeyEffect::backButton},
-                                                      {"C&lose", KeyEffect::closeButton}};
+                                                       {"&Go Back", KeyEffect::backButton},
+                                                       {"C&lose", KeyEffect::closeButton}};
   for (const char* language : {"en", "fr", "de"}) {
     setenv("LANGUAGE", language, 1);
     loadTranslations(BUILT_LOCALE_DIR);
