@@ -40,6 +40,20 @@ const char* Installer::introductionText() {
       "whenever you print. Press Continue to go on.");
 }
 
+Alert Installer::quitQuestion() const {
+  // Once the pane has been shown its removal of the earlier login has run: quitting then leaves
+  // the member with none, which the question must not hide.
+  Alert question{host::translated("Quit the installer?"),
+                 paneEntered_ ? host::translated("The printers' login stored earlier on this "
+                                                 "computer has already been removed, and no new "
+                                                 "one will be stored.")
+                              : host::translated("Nothing more will be set up."),
+                 {}};
+  question.addButtonWithTitle(host::translated("Keep Installing"));
+  question.addButtonWithTitle(host::translated("Quit"));
+  return question;
+}
+
 Installer::Installer(Workspace& workspace, AlertPresenter& alertPresenter)
     : workspace_(workspace), alertPresenter_(alertPresenter) {}
 
@@ -153,6 +167,7 @@ void Installer::logQueueStates() {
 
 void Installer::enterPane(InstallerSectionDirection direction) {
   step_ = InstallerStep::pane;
+  paneEntered_ = true;
   log(direction == InstallerDirectionForward ? "step: the pane, from the introduction"
                                              : "step: the pane, back from the summary");
   plugin_->pane->didEnterPane(direction);

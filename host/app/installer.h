@@ -34,6 +34,12 @@ class Installer final : public PaneHost {
 
   Installer(Workspace& workspace, AlertPresenter& alertPresenter);
 
+  // What Cancel, Escape and the window's close ask before the summary, in the user's language.
+  // Its first answer, the default and Escape's, keeps the member in the installer.
+  Alert quitQuestion() const;
+  static constexpr std::size_t kStayAnswer = 0;
+  static constexpr std::size_t kQuitAnswer = 1;
+
   // Loads the pane bundle; throws PluginLoadError or ViewLoadError.
   void loadPane(const std::filesystem::path& bundlePath);
   // Takes a pane created by other means, such as a test's.
@@ -115,6 +121,7 @@ class Installer final : public PaneHost {
   std::optional<LoadedPlugin> plugin_;
   InstallerStep step_ = InstallerStep::introduction;
   bool paneNextEnabled_ = false;
+  bool paneEntered_ = false;
   bool exitCheckRunning_ = false;
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;

@@ -19,15 +19,19 @@ constexpr std::array kRows = {
     KeyRow{KeyEffect::closeButton, "Alt+L", "on the summary: Close, wherever the focus is",
            "the same"},
     KeyRow{KeyEffect::escape, "Esc",
-           "asks whether to quit, as Cancel does (on the summary: closes the installer); in a "
-           "notice: closes it; in that question: Cancel",
-           "asks whether to quit (on the summary: closes the installer); in a notice: closes it; "
-           "in that question: Cancel"},
+           "asks whether to quit, as Cancel does, also while the pane waits for the member "
+           "service (on the summary: closes the installer); in a notice: closes it; in that "
+           "question: Keep Installing",
+           "asks whether to quit, also while the pane waits for the member service (on the "
+           "summary: closes the installer); in a notice: closes it; in that question: Keep "
+           "Installing"},
     KeyRow{KeyEffect::quit, "Ctrl+Q",
            "asks whether to quit (on the summary: closes the installer); while the pane waits "
            "for the member service: quits at once",
            "quits at once, in a notice too, and while the pane waits for the member service"},
     KeyRow{KeyEffect::interrupt, "Ctrl+C", "in a field: copies (never the password)", "as Ctrl+Q"},
+    KeyRow{KeyEffect::modifiedLetter, "Alt, Ctrl or Meta with any other key",
+           "in a field: types nothing (Alt+L before the summary too)", "the same"},
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ enum class KeyEffect {
   escape,          // asks to quit
   quit,            // Ctrl+Q
   interrupt,       // Ctrl+C
+  modifiedLetter,  // a letter with a modifier that no row gives: types nothing
 };
 
 struct KeyRow {

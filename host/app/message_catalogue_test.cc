@@ -89,6 +89,9 @@ TEST(MessageCatalogue, RefusesWhatIsNoCatalogue) {
       {"a later major revision", laterRevision},
       {"a text outside the bytes", textOutside},
       {"a text without its NUL", notTerminated},
+      // The last byte taken away rather than replaced: what would end the text lies just past
+      // the bytes.
+      {"the last text's NUL left out", good.substr(0, good.size() - 1)},
       {"more entries than the tables hold", tooMany},
       {"the texts cut off", good.substr(0, good.size() - 10)},
       {"originals not sorted", catalogueBytes({{"b", "1"}, {"a", "2"}})},

@@ -133,6 +133,11 @@ std::vector<std::vector<std::string>> everySummary(const std::string& serverAddr
   return all;
 }
 
+bool summaryTellsAFailure(const std::optional<CredentialWrite>& write) {
+  return write && write->state != CredentialWriteState::running &&
+         write->state != CredentialWriteState::stored;
+}
+
 int exitStatusFromSummary(const std::optional<CredentialWrite>& write) {
   if (!write || write->state == CredentialWriteState::stored) return kExitVerifiedAndStored;
   return kExitNotStored;

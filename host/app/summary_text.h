@@ -31,6 +31,10 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
 std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
                                                    const QueueStates& queues = std::nullopt);
 
+// Whether the summary tells of a write that ended without storing the login: the windows then
+// show it in the error colour, and the pane's step as not done.
+bool summaryTellsAFailure(const std::optional<CredentialWrite>& write);
+
 // The status of an installer ended from its summary once the pane, and its last keychain run,
 // have gone: 0 when the write stored or none was reported, 3 when it did not store or never said
 // it ended.

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kSecretProperty = "holdsSecret";
 constexpr const char* kStatusProperty = "isStatusLine";
 constexpr const char* kDecorationProperty = "onlyDraws";
+constexpr const char* kRoleProperty = "accessibleRole";
 
 class LinkLabelAccessible final : public QAccessibleWidget {
  public:
@@ -113,6 +114,9 @@ QAccessibleInterface* windowInterfaces(const QString& className, QObject* object
   if (object->property(kDecorationProperty).toBool() && object->isWidgetType()) {
     return new DecorationAccessible(static_cast<QWidget*>(object));
   }
+  if (const auto role = object->property(kRoleProperty); role.isValid() && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Role(role.toInt()));
+  }
   if (className == QLatin1String("QLabel")) {
     // The status line never becomes a link: the pane gives it no click recognizer.
     if (object->property(kStatusProperty).toBool()) {
@@ -146,5 +150,11 @@ void announceStatusChange(QLabel& label, const QString& before) {
 }
 
 void markDecoration(QWidget& widget) { widget.setProperty(kDecorationProperty, true); }
+
+void markMainWindow(QWidget& window) {
+  window.setProperty(kRoleProperty, int(QAccessible::Window));
+}
+
+void markPanel(QWidget& part) { part.setProperty(kRoleProperty, int(QAccessible::Grouping)); }
 
 }  // namespace host::desktop

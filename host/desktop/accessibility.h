@@ -7,7 +7,10 @@
 // - the status line gives its text as text, so that a change of it reaches screen readers as
 //   the text removed and the text inserted (Qt's bridge ignores alerts, and a description's
 //   change is read out only for the object with the focus);
-// - what only draws (the marks of the steps) is left out.
+// - what only draws (the marks of the steps) is left out;
+// - the installer's window is a frame, as any application's main window (Qt gives a top-level
+//   plain widget the role "filler"), and the parts it is made of (its header, its column of
+//   steps) are named panels rather than unnamed frames.
 #pragma once
 
 class QLabel;
@@ -27,5 +30,8 @@ void markStatusLine(QLabel& label);
 void announceStatusChange(QLabel& label, const QString& before);
 // Leaves a widget that only draws out of what screen readers see.
 void markDecoration(QWidget& widget);
+// The window a screen reader meets as the application's frame; a part of it met as a panel.
+void markMainWindow(QWidget& window);
+void markPanel(QWidget& part);
 
 }  // namespace host::desktop

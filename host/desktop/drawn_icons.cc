@@ -1,8 +1,10 @@
 #include "host/desktop/drawn_icons.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <functional>
 
 namespace host::desktop {
@@ -67,6 +69,13 @@ QIcon installerIcon() { return drawn(drawInstaller); }
 QColor errorColour(const QPalette& palette) {
   const bool darkText = palette.color(QPalette::WindowText).lightness() < 128;
   return darkText ? QColor(0xb3, 0x1b, 0x1b) : QColor(0xff, 0x80, 0x80);
+}
+
+void showInErrorColour(QWidget& widget, bool error) {
+  // An empty palette inherits everything, so the plain look follows the desktop's as it changes.
+  QPalette colours;
+  if (error) colours.setColor(QPalette::WindowText, errorColour(QGuiApplication::palette()));
+  widget.setPalette(colours);
 }
 
 QIcon errorMark(const QPalette& palette) {

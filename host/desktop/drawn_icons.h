@@ -21,6 +21,8 @@ QIcon errorMark(const QPalette& palette);
 // The colour of errors: Qt's palette has no role for it, so a red as dark or as light as the
 // palette's text, which keeps it readable on light and dark desktops alike.
 QColor errorColour(const QPalette& palette);
+// Draws the widget's text in the error colour of the desktop's palette, or as the palette says.
+void showInErrorColour(QWidget& widget, bool error);
 // An eye in `colour`, struck through when `struck`: the password's show and hide toggle.
 QIcon eye(const QColor& colour, bool struck);
 

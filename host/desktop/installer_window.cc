@@ -1,5 +1,6 @@
 #include "host/desktop/installer_window.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "host/app/button_key_title.h"
 #include "host/app/fallback_workspace.h"
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
@@ -22,10 +24,18 @@
 namespace host::desktop {
 namespace {
 
-const char* continueTitle() { return host::translated("&Continue"); }
 constexpr std::chrono::milliseconds kIdleInterval{200};
+
+// With the key table's letters marked, whatever the language.
+QString continueTitle() {
+  return QString::fromStdString(
+      buttonTitleWithKey(host::translated("&Continue"), KeyEffect::continueButton));
+}
 // Alt+L, as in the terminal window, whose Alt+C is Continue's on every step.
-const char* closeTitle() { return host::translated("C&lose"); }
+QString closeTitle() {
+  return QString::fromStdString(
+      buttonTitleWithKey(host::translated("C&lose"), KeyEffect::closeButton));
+}
 
 QLabel* stepText(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -40,6 +50,7 @@ QLabel* stepText(const char* text, QWidget* parent) {
 InstallerWindow::InstallerWindow(Installer& installer)
     : installer_(installer), shownStep_(installer.step()) {
   installAccessibleInterfaces();
+  markMainWindow(*this);
   setWindowTitle(QString::fromUtf8(Installer::installerTitle()));
   setWindowIcon(installerIcon());
 
@@ -50,6 +61,8 @@ InstallerWindow::InstallerWindow(Installer& installer)
 
   // The header band: the installer's icon and the step's title, on the palette's base colour.
   auto* header = new QFrame(this);
+  markPanel(*header);  // named after the step whose title it shows (refresh)
+  header_ = header;
   header->setBackgroundRole(QPalette::Base);
   header->setAutoFillBackground(true);
   header->setFrameShape(QFrame::StyledPanel);
@@ -58,6 +71,7 @@ InstallerWindow::InstallerWindow(Installer& installer)
   auto* headerIcon = new QLabel(header);
   headerIcon->setPixmap(installerIcon().pixmap(QSize(line * 2, line * 2), devicePixelRatioF()));
   headerIcon->setFixedSize(line * 2, line * 2);
+  headerIcon->setAccessibleName(QString::fromUtf8(Installer::installerTitle()));
   stepTitle_ = new QLabel(header);
   stepTitle_->setTextFormat(Qt::PlainText);
   stepTitle_->setWordWrap(true);
@@ -105,8 +119,10 @@ InstallerWindow::InstallerWindow(Installer& installer)
   content_->addWidget(summaryText_);
 
   cancelButton_ = new QPushButton(QString::fromUtf8(host::translated("Cancel")), this);
-  backButton_ = new QPushButton(QString::fromUtf8(host::translated("&Go Back")), this);
-  continueButton_ = new QPushButton(QString::fromUtf8(continueTitle()), this);
+  backButton_ = new QPushButton(QString::fromStdString(buttonTitleWithKey(
+                                    host::translated("&Go Back"), KeyEffect::backButton)),
+                                this);
+  continueButton_ = new QPushButton(continueTitle(), this);
   cancelButton_->setAutoDefault(true);
   backButton_->setAutoDefault(true);
   continueButton_->setAutoDefault(true);
@@ -186,11 +202,18 @@ void InstallerWindow::refresh() {
   shownStep_ = step;
 
   stepList_->setCurrent(stepIndex(step));
+  // The pane's step is not done while the summary says its login was not stored.
+  stepList_->setFailed(stepIndex(InstallerStep::pane),
+                       onSummary() && summaryTellsAFailure(installer_.credentialWrite()));
   stepTitle_->setText(outsideText(installer_.stepTitle()));
+  // Set only when it changes: each setting tells screen readers of a new name.
+  if (header_->accessibleName() != stepTitle_->text())
+    header_->setAccessibleName(stepTitle_->text());
   content_->setCurrentIndex(static_cast<int>(stepIndex(step)));
   QStringList summary;
   for (const auto& paragraph : installer_.summaryParagraphs()) summary << outsideText(paragraph);
   summaryText_->setText(summary.join(QStringLiteral("\n\n")));
+  showInErrorColour(*summaryText_, summaryTellsAFailure(installer_.credentialWrite()));
   if (stepChanged) {
     unopenedNotice_->hide();
     unopenedAddress_->hide();
@@ -199,7 +222,7 @@ void InstallerWindow::refresh() {
   chainTabOrder();  // a label may have become a link
 
   backButton_->setEnabled(installer_.backEnabled());
-  continueButton_->setText(QString::fromUtf8(onSummary() ? closeTitle() : continueTitle()));
+  continueButton_->setText(onSummary() ? closeTitle() : continueTitle());
   continueButton_->setEnabled(onSummary() || installer_.continueEnabled());
   cancelButton_->setEnabled(true);
   cancelButton_->setVisible(!onSummary());
@@ -251,6 +274,10 @@ void InstallerWindow::press(bool forward) {
   {
     InputHold hold(*this);
     hold_ = &hold;
+    // Cancel and Escape ask as on every step; quitting ends the exchange, as Ctrl+Q does.
+    hold.askToQuitOn(*cancelButton_, [this, &hold] {
+      if (userWantsToQuit()) hold.noteQuit();
+    });
     // Every press is dropped until the verdict: the buttons say so.
     showWaiting(true);
     pressButton();
@@ -271,7 +298,8 @@ void InstallerWindow::press(bool forward) {
 void InstallerWindow::showWaiting(bool waiting) {
   paneWidgets_->setWaiting(waiting);
   if (!waiting) return;  // refresh() enables the buttons as the Installer says
-  for (auto* button : {cancelButton_, backButton_, continueButton_}) button->setEnabled(false);
+  // Cancel stays live: it asks whether to quit, as it does on every step.
+  for (auto* button : {backButton_, continueButton_}) button->setEnabled(false);
 }
 
 void InstallerWindow::takeTheRefusedPassword() {
@@ -303,6 +331,13 @@ void InstallerWindow::keyPressEvent(QKeyEvent* event) {
     // Enter in an entry: Continue once it is live, until then the next entry.
     event->accept();
     auto* entry = qobject_cast<QLineEdit*>(focusWidget());
+    // A button that does not take Enter itself (the show-password toggle): pressed, as the push
+    // buttons are.
+    if (auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        button != nullptr && qobject_cast<QPushButton*>(button) == nullptr) {
+      button->click();
+      return;
+    }
     if (continueButton_->isEnabled()) {
       continueButton_->click();
     } else if (entry != nullptr) {
@@ -324,17 +359,20 @@ void InstallerWindow::closeEvent(QCloseEvent* event) {
 
 void InstallerWindow::askToQuit() {
   if (ended_) return;
+  if (hold_ != nullptr) {
+    hold_->askToQuitNow();
+    return;
+  }
   if (onSummary()) {
     end(0);
     return;
   }
-  Alert question{host::translated("Quit the installer?"),
-                 host::translated("Nothing more will be set up."),
-                 {}};
-  question.addButtonWithTitle(host::translated("Quit"));
-  question.addButtonWithTitle(host::translated("Cancel"));
-  const auto answer = NoticeDialog(question, this).run();
-  if (answer == 0 && !ended_) end(1);
+  if (userWantsToQuit()) end(1);
+}
+
+bool InstallerWindow::userWantsToQuit() {
+  const auto answer = NoticeDialog(installer_.quitQuestion(), this, Installer::kStayAnswer).run();
+  return answer == Installer::kQuitAnswer && !ended_;
 }
 
 void InstallerWindow::endBySignal(int number) {

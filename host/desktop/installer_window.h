@@ -15,9 +15,9 @@
 //
 // Quitting: the window's close button, Cancel, Ctrl+Q and Escape ask first, except on the
 // summary (where Cancel is not shown), and except while the pane waits on the service, when the
-// close button and Ctrl+Q end the installer at once. The end handler gets the exit status: 0 when
-// closed from the summary (which becomes 3 once the pane has gone, if the keychain write did not
-// store: see summary_text.h), 1 when quit before it.
+// close button and Ctrl+Q end the installer at once and Cancel and Escape still ask. The end
+// handler gets the exit status: 0 when closed from the summary (which becomes 3 once the pane has
+// gone, if the keychain write did not store: see summary_text.h), 1 when quit before it.
 #pragma once
 
 #include <QLabel>
@@ -72,6 +72,7 @@ class InstallerWindow final : public QWidget {
   void press(bool forward);
   void pressStepButton();
   void askToQuit();
+  bool userWantsToQuit();
   void end(int status);
   // Shows the Installer's state; moves the focus into the step when the step changed.
   void refresh();
@@ -90,6 +91,7 @@ class InstallerWindow final : public QWidget {
   int signalStatus_ = 0;
   QTimer idle_;
 
+  QWidget* header_ = nullptr;
   StepList* stepList_ = nullptr;
   QLabel* stepTitle_ = nullptr;
   QStackedWidget* content_ = nullptr;

@@ -291,6 +291,38 @@ void postClick(QWidget& widget) {
                               Qt::NoModifier));
 }
 
+// Whatever the outcome, the tests after one that changes the language run in the one they started
+// in.
+struct RestoredLanguage {
+  bool wasSet = qEnvironmentVariableIsSet("LANGUAGE");
+  QByteArray language = qgetenv("LANGUAGE");
+  ~RestoredLanguage() {
+    if (wasSet) {
+      qputenv("LANGUAGE", language);
+    } else {
+      qunsetenv("LANGUAGE");
+    }
+    loadTranslations(BUILT_LOCALE_DIR);
+  }
+};
+
+void useLanguage(const char* language) {
+  qputenv("LANGUAGE", language);
+  loadTranslations(BUILT_LOCALE_DIR);
+}
+
+QString hostText(const char* english) { return QString::fromUtf8(host::translated(english)); }
+
+// Notes whether the quit question opens, in the language the window speaks.
+void noteTheQuitQuestion(bool& asked) {
+  const QString title = hostText("Quit the installer?");
+  whenReady([&asked, title] {
+    auto* dialog = QApplication::activeModalWidget();
+    asked = asked || (dialog != nullptr && dialog->windowTitle() == title);
+    return asked;
+  });
+}
+
 }  // namespace
 
 class InstallerWindowTest final : public QObject {
@@ -386,6 +418,16 @@ class InstallerWindowTest final : public QObject {
     }
     QTRY_VERIFY2_WITH_TIMEOUT(text().contains(shown), qPrintable(text()), 5000);
     QVERIFY2(!text().contains("Storing"), qPrintable(text()));
+    // The pane's step is done only with the login stored; otherwise the summary says it in the
+    // error colour.
+    const bool stored = exitStatus == 0;
+    const auto& paneStep = w.window->stepList().step(1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QLabel*>(&paneStep))
+                 ->text(QAccessible::Description),
+             QString(stored ? "done" : "not done"));
+    const auto colour = w.window->summaryText().palette().color(QPalette::WindowText);
+    const bool red = colour.red() > colour.green() + 60 && colour.red() > colour.blue() + 60;
+    QVERIFY2(red != stored, qPrintable(colour.name()));
     QCOMPARE(w.window->summaryText().textFormat(), Qt::PlainText);
     w.key(Qt::Key_Return);  // Close
     QCOMPARE(w.endStatus, std::optional(0));
@@ -430,9 +472,14 @@ class InstallerWindowTest final : public QObject {
     w.enterPane();
     QCOMPARE(QApplication::focusWidget(), &w.entry("login"));
     w.fill("alice", "x");
-    const std::vector<QWidget*> order = {&w.label("needHelp"),        &w.infoButton(),
-                                         &w.window->cancelButton(),   &w.window->backButton(),
-                                         &w.window->continueButton(), &w.entry("login"),
+    auto* toggle = w.entry("password").findChild<QAbstractButton*>();
+    const std::vector<QWidget*> order = {toggle,
+                                         &w.label("needHelp"),
+                                         &w.infoButton(),
+                                         &w.window->cancelButton(),
+                                         &w.window->backButton(),
+                                         &w.window->continueButton(),
+                                         &w.entry("login"),
                                          &w.entry("password")};
     for (auto* expected : order) {
       w.key(Qt::Key_Tab);
@@ -638,7 +685,7 @@ class InstallerWindowTest final : public QObject {
       const char* language;
       QString title;
       QStringList labels;  // among the window's labels
-      QString back, continueTitle, close, status, question, cancel;
+      QString back, continueTitle, close, status, question, stay;
     };
     const Case cases[] = {
         {"fr",
@@ -649,21 +696,21 @@ class InstallerWindowTest final : public QObject {
           "dans votre trousseau pour le serveur d'impression, et d\u00E9marre l'agent "
           "d'impression, qui le donne aux imprimantes de l'organisation chaque fois que vous "
           "imprimez. Appuyez sur Continuer pour poursuivre."},
-         "&Retour",
+         "Retour (&G)",
          "&Continuer",
-         "&Fermer",
+         "Fermer (&L)",
          "\u00C9tat",
          "Quitter l'installation ?",
-         "Annuler"},
+         "Poursuivre l'installation"},
         {"de",
          "BRELM-Druckerinstallation",
          {"1. Einf\u00FChrung", "3. \u00DCbersicht"},
-         "&Zur\u00FCck",
-         "&Weiter",
-         "&Schlie\u00DFen",
+         "Zur\u00FCck (&G)",
+         "Weiter (&C)",
+         "Sch&lie\u00DFen",
          "Status",
          "Installation beenden?",
-         "Abbrechen"},
+         "Installation fortsetzen"},
         {"xx:es_ES",
          "BRELM Printers Installer",
          {"1. Introduction", "3. Summary"},
@@ -672,24 +719,11 @@ class InstallerWindowTest final : public QObject {
          "&Close",
          "Status",
          "Quit the installer?",
-         "Cancel"},
+         "Keep Installing"},
     };
-    // Whatever the outcome, the tests after this one run in the language they started in.
-    struct RestoredLanguage {
-      bool wasSet = qEnvironmentVariableIsSet("LANGUAGE");
-      QByteArray language = qgetenv("LANGUAGE");
-      ~RestoredLanguage() {
-        if (wasSet) {
-          qputenv("LANGUAGE", language);
-        } else {
-          qunsetenv("LANGUAGE");
-        }
-        loadTranslations(BUILT_LOCALE_DIR);
-      }
-    } restored;
+    const RestoredLanguage restored;
     for (const auto& c : cases) {
-      qputenv("LANGUAGE", c.language);
-      loadTranslations(BUILT_LOCALE_DIR);
+      useLanguage(c.language);
       WindowUnderTest w(*workspace_);
       QCOMPARE(w.window->windowTitle(), c.title);
       QStringList labels;
@@ -700,14 +734,14 @@ class InstallerWindowTest final : public QObject {
       w.enterPane();
       QCOMPARE(QAccessible::queryAccessibleInterface(&w.label("status"))->text(QAccessible::Name),
                c.status);
-      // The quit question in the language, and its Cancel keeps the window.
+      // The quit question in the language, and the answer that keeps the window.
       bool asked = false;
       whenReady([&] {
         auto* dialog = QApplication::activeModalWidget();
         asked = asked || (dialog != nullptr && dialog->windowTitle() == c.question);
         return asked;
       });
-      answerDialogWith(c.cancel);
+      answerDialogWith(c.stay);
       w.key(Qt::Key_Escape);
       QVERIFY2(asked, c.language);
       QCOMPARE(w.endStatus, std::nullopt);
@@ -734,6 +768,25 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(name(w.infoButton()), QString("Information"));
     QCOMPARE(name(w.window->backButton()), QString("Go Back"));
     QCOMPARE(name(w.window->continueButton()), QString("Continue"));
+    // The window is the application's frame; its parts are named panels, its picture named.
+    auto* window = QAccessible::queryAccessibleInterface(w.window.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QString("BRELM Printers Installer"));
+    QStringList panels;
+    QStringList pictures;
+    for (auto* part : w.window->findChildren<QWidget*>()) {
+      auto* accessible = QAccessible::queryAccessibleInterface(part);
+      if (accessible == nullptr || accessible->state().invisible) continue;
+      if (accessible->role() == QAccessible::Grouping)
+        panels << accessible->text(QAccessible::Name);
+      if (accessible->role() == QAccessible::Graphic)
+        pictures << accessible->text(QAccessible::Name);
+      QVERIFY2(accessible->role() != QAccessible::Border || !part->isVisible(),
+               "no part is an unnamed frame");
+    }
+    panels.sort();
+    QCOMPARE(panels, QStringList({w.window->stepTitle().text(), "Steps"}));
+    QCOMPARE(pictures, QStringList({"BRELM Printers Installer"}));
   }
 
   // The picture is drawn by the window itself; a button left without one shows nothing at all.
@@ -932,7 +985,6 @@ class InstallerWindowTest final : public QObject {
       QTimer::singleShot(500, [&] {
         w.type("typed meanwhile");
         w.click(w.window->backButton());
-        w.key(Qt::Key_Escape);
       });
     };
     w.key(Qt::Key_Return);
@@ -943,7 +995,7 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.installer.step(), InstallerStep::pane);
     QCOMPARE(w.entry("password").text(), QString("x"));
     QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
-    QCOMPARE(dialogs.titles, QStringList());  // Escape asked nothing
+    QCOMPARE(dialogs.titles, QStringList());
     QVERIFY(!w.endStatus);
     // After the verdict, input is taken again, in place of the refused password.
     w.type("y");
@@ -1089,7 +1141,8 @@ class InstallerWindowTest final : public QObject {
     QTest::addColumn<int>("status");
     for (const char* how : {"escape", "ctrl+q", "close"}) {
       QTest::addRow("%s, Quit", how) << QString(how) << false << QString("Quit") << 1;
-      QTest::addRow("%s, Cancel", how) << QString(how) << false << QString("Cancel") << -1;
+      QTest::addRow("%s, Keep Installing", how)
+          << QString(how) << false << QString("Keep Installing") << -1;
       QTest::addRow("%s on the summary", how) << QString(how) << true << QString() << 0;
     }
   }
@@ -1182,9 +1235,10 @@ class InstallerWindowTest final : public QObject {
     bool buttonsDisabledWhileWaiting = false;
     w.transport.onSend = [&] {
       markWhileWaiting = int(mark->state());
+      // Cancel stays live: it asks whether to quit.
       buttonsDisabledWhileWaiting = !w.window->continueButton().isEnabled() &&
                                     !w.window->backButton().isEnabled() &&
-                                    !w.window->cancelButton().isEnabled();
+                                    w.window->cancelButton().isEnabled();
     };
     w.key(Qt::Key_Return);
     QCOMPARE(markWhileWaiting, int(StatusMark::State::busy));
@@ -1239,11 +1293,142 @@ class InstallerWindowTest final : public QObject {
     QCOMPARE(w.field("password").stringValue(), "x");
   }
 
+  // The question's default, and Escape's answer, keep the member in the installer; what it says
+  // of quitting follows what the installer has done: once the pane was shown, the earlier login
+  // is gone.
+  void theQuitQuestionKeepsTheMemberByDefault_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("said");
+    for (const char* key : {"Enter", "Escape"}) {
+      QTest::addRow("introduction, %s", key) << 0 << key << "Nothing more will be set up.";
+      QTest::addRow("pane, %s", key) << 1 << key << "has already been removed";
+      QTest::addRow("back on the introduction, %s", key) << 2 << key << "has already been removed";
+    }
+  }
+  void theQuitQuestionKeepsTheMemberByDefault() {
+    QFETCH(int, step);
+    QFETCH(QString, key);
+    QFETCH(QString, said);
+    WindowUnderTest w(*workspace_);
+    if (step >= 1) w.enterPane();
+    if (step == 2) {
+      w.window->backButton().click();
+      QCOMPARE(w.installer.step(), InstallerStep::introduction);
+    }
+    QString defaultTitle;
+    QStringList texts;
+    whenReady([&] {
+      auto* dialog = QApplication::activeModalWidget();
+      if (dialog == nullptr) return false;
+      for (auto* button : dialog->findChildren<QPushButton*>()) {
+        if (button->isDefault()) defaultTitle = button->text();
+      }
+      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      QTest::keyClick(dialog, key == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+      return true;
+    });
+    w.key(Qt::Key_Escape);
+    QCOMPARE(defaultTitle, QString("Keep Installing"));
+    QVERIFY2(texts.join("|").contains(said), qPrintable(texts.join("|")));
+    QVERIFY(!w.endStatus);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // While a silent service holds the exchange, Cancel and Escape ask as on every step: quitting
+  // ends the exchange with nothing stored; staying lets it go on to its verdict.
+  void cancelOrEscapeDuringTheExchangeAsk_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+    for (const char* how : {"escape", "click Cancel", "press Cancel through accessibility"}) {
+      QTest::addRow("%s, Quit", how) << QString(how) << QString("Quit");
+      QTest::addRow("%s, Keep Installing", how) << QString(how) << QString("Keep Installing");
+    }
+    // Ctrl+Q in the question quits at once, as it does during the wait.
+    QTest::newRow("escape, Ctrl+Q") << QString("escape") << QString("Ctrl+Q");
+  }
+  void cancelOrEscapeDuringTheExchangeAsk() {
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    WindowUnderTest w(*workspace_);
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.reply = kRefused;
+    const bool quits = answer != "Keep Installing";
+    w.transport.holdFor = quits ? std::chrono::seconds(30) : std::chrono::milliseconds(1500);
+    bool asked = false;
+    bool checkRanWhileAsked = false;
+    w.transport.onSend = [&] {
+      QTimer::singleShot(300, [&] {
+        noteTheQuitQuestion(asked);
+        whenReady([&] {
+          if (!asked) return false;
+          checkRanWhileAsked = w.installer.exitCheckRunning();
+          // The window underneath takes nothing meanwhile.
+          w.type("typed under the question");
+          return true;
+        });
+        if (answer == "Ctrl+Q") {
+          whenReady([&] {
+            auto* dialog = QApplication::activeModalWidget();
+            if (!asked || dialog == nullptr) return false;
+            QTest::keyClick(dialog, Qt::Key_Q, Qt::ControlModifier);
+            return true;
+          });
+        } else {
+          answerDialogWith(answer);
+        }
+        if (how == "escape") {
+          w.key(Qt::Key_Escape);
+        } else if (how == "click Cancel") {
+          w.click(w.window->cancelButton());
+        } else {
+          pressThroughAccessibility(w.window->cancelButton());
+        }
+      });
+    };
+    QElapsedTimer clock;
+    clock.start();
+    w.key(Qt::Key_Return);
+    QVERIFY(asked);
+    QVERIFY(checkRanWhileAsked);
+    QCOMPARE(w.entry("password").text(), QString("x"));
+    if (quits) {
+      QVERIFY(clock.elapsed() < 10000);
+      QVERIFY(w.transport.gaveUp);
+      QCOMPARE(w.endStatus, std::optional(1));
+      QCOMPARE(w.launcher.recording.runs.size(), 1u);  // the removal only: nothing stored
+    } else {
+      QVERIFY(!w.transport.gaveUp);
+      QVERIFY(!w.endStatus);
+      QCOMPARE(w.installer.step(), InstallerStep::pane);
+      QCOMPARE(w.label("status").text(), QString("BRELM error: Invalid login or password"));
+    }
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // An Escape in the queue when the verdict comes asks nothing on the step that follows (on the
+  // summary it would close the installer).
+  void anEscapeLeftInTheQueueAtTheVerdictAsksNothing() {
+    WindowUnderTest w(*workspace_);
+    UnexpectedDialogs dialogs;
+    w.enterPane();
+    w.fill("alice", "x");
+    w.transport.holdFor = std::chrono::milliseconds(200);
+    w.transport.reply = kGranted;
+    w.transport.onReply = [&] { postKey(w.handle(), Qt::Key_Escape, QString()); };
+    w.key(Qt::Key_Return);
+    QTest::qWait(300);
+    QCOMPARE(w.installer.step(), InstallerStep::summary);
+    QVERIFY(!w.endStatus);
+    QCOMPARE(dialogs.titles, QStringList());
+  }
+
   void cancelAsksLikeEscape_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("status");
     QTest::newRow("Quit") << QString("Quit") << 1;
-    QTest::newRow("Cancel") << QString("Cancel") << -1;
+    QTest::newRow("Keep Installing") << QString("Keep Installing") << -1;
   }
   void cancelAsksLikeEscape() {
     QFETCH(QString, answer);
@@ -1289,6 +1474,11 @@ class InstallerWindowTest final : public QObject {
     for (const bool shown : {false, true}) {
       if (shown) button->click();
       QCOMPARE(password.echoMode(), shown ? QLineEdit::Normal : QLineEdit::Password);
+      // What an input method reads: nothing of it to learn or predict, shown or not.
+      const auto hints = Qt::InputMethodHints(password.inputMethodQuery(Qt::ImHints).toInt());
+      for (const auto hint : {Qt::ImhHiddenText, Qt::ImhSensitiveData, Qt::ImhNoPredictiveText}) {
+        QVERIFY2(hints.testFlag(hint), qPrintable(QString::number(int(hint), 16)));
+      }
       auto* accessible = QAccessible::queryAccessibleInterface(&password);
       QCOMPARE(accessible->text(QAccessible::Name), QString("Password"));
       QVERIFY(accessible->state().passwordEdit);
@@ -1310,6 +1500,15 @@ class InstallerWindowTest final : public QObject {
     button->click();
     QCOMPARE(password.echoMode(), QLineEdit::Password);
     QVERIFY(!toggle->isChecked());
+    // The keyboard reaches the toggle next after the password; Space and Enter press it.
+    password.setFocus();
+    w.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), button);
+    w.key(Qt::Key_Space);
+    QVERIFY(toggle->isChecked());
+    w.key(Qt::Key_Return);
+    QVERIFY(!toggle->isChecked());
+    QCOMPARE(w.installer.step(), InstallerStep::pane);
   }
 
   void theHelpLinkIsALinkToScreenReaders() {
@@ -1387,8 +1586,16 @@ class InstallerWindowTest final : public QObject {
     }
   }
 
-  // Every key of the table that --help and the README give, pressed in this window.
+  // Every key of the table that --help and the README give, pressed in this window, in each
+  // language: the buttons' letters are the table's whatever their translated titles.
+  void everyKeyOfTheTableDoesWhatItSays_data() {
+    QTest::addColumn<QString>("language");
+    for (const char* language : {"en", "fr", "de"}) QTest::newRow(language) << QString(language);
+  }
   void everyKeyOfTheTableDoesWhatItSays() {
+    QFETCH(QString, language);
+    const RestoredLanguage restored;
+    useLanguage(qPrintable(language));
     for (const auto& row : keyTable()) {
       const QString keys = QString::fromUtf8(row.keys);
       const auto press = [](WindowUnderTest& w, const QString& name) {
@@ -1466,15 +1673,11 @@ class InstallerWindowTest final : public QObject {
           WindowUnderTest w(*workspace_);
           w.enterPane();
           bool asked = false;
-          whenReady([&asked] {
-            auto* dialog = QApplication::activeModalWidget();
-            asked = asked || (dialog != nullptr && dialog->windowTitle() == "Quit the installer?");
-            return asked;
-          });
-          answerDialogWith("Quit");
+          noteTheQuitQuestion(asked);
+          answerDialogWith(hostText("Quit"));
           press(w, first);
           QVERIFY2(asked, qPrintable(first));
-          QCOMPARE(w.endStatus, std::optional(1));
+          QVERIFY2(w.endStatus == std::optional(1), qPrintable(first));
           if (row.effect == KeyEffect::quit) {
             // While the pane waits for the service: at once, asking nothing.
             WindowUnderTest waiting(*workspace_);
@@ -1503,6 +1706,45 @@ class InstallerWindowTest final : public QObject {
           w.key(Qt::Key_A, Qt::ControlModifier);
           press(w, first);
           QCOMPARE(QGuiApplication::clipboard()->text(), QString("alice"));
+          QVERIFY(!w.endStatus);
+          break;
+        }
+        case KeyEffect::modifiedLetter: {
+          WindowUnderTest w(*workspace_);
+          UnexpectedDialogs dialogs;
+          w.enterPane();
+          QGuiApplication::clipboard()->clear();  // so that a paste has nothing to give
+          // Every letter and digit but those of the table's own rows (Alt+C, Alt+G, Ctrl+Q,
+          // Ctrl+C), with each modifier and pair of them, in both entries.
+          const std::vector<Qt::KeyboardModifiers> modifiers = {
+              Qt::AltModifier, Qt::MetaModifier, Qt::ControlModifier,
+              Qt::AltModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier};
+          for (const char* id : {"login", "password"}) {
+            auto& entry = w.entry(id);
+            entry.setFocus();
+            for (const auto modifier : modifiers) {
+              for (int key = Qt::Key_0; key <= Qt::Key_Z; ++key) {
+                if (key > Qt::Key_9 && key < Qt::Key_A) continue;
+                const bool alt = modifier == Qt::AltModifier;
+                const bool ctrl = modifier == Qt::ControlModifier;
+                if ((alt && (key == Qt::Key_C || key == Qt::Key_G)) ||
+                    (ctrl && (key == Qt::Key_Q || key == Qt::Key_C))) {
+                  continue;
+                }
+                entry.setText("ab");  // by the program: no undo or redo to give
+                QChar typed(key);
+                QTest::sendKeyEvent(QTest::Click, w.handle(), Qt::Key(key),
+                                    modifier & Qt::ShiftModifier ? typed : typed.toLower(),
+                                    modifier);
+                const auto shown = QKeySequence(int(modifier) | key).toString();
+                QVERIFY2(entry.text().size() <= 2, qPrintable(id + (": " + shown)));
+                QCOMPARE(QString::fromStdString(w.field(id).stringValue()), entry.text());
+              }
+            }
+          }
+          QTest::qWait(200);  // a button's click comes a moment after its key
+          QCOMPARE(w.installer.step(), InstallerStep::pane);
+          QCOMPARE(dialogs.titles, QStringList());
           QVERIFY(!w.endStatus);
           break;
         }

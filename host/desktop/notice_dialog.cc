@@ -27,7 +27,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent) : QDialog(parent) {
+NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent,
+                           std::optional<std::size_t> escapeAnswer)
+    : QDialog(parent) {
   setWindowModality(Qt::WindowModal);
   const auto message = outsideText(alert.messageText);
   setWindowTitle(message);
@@ -68,6 +70,7 @@ NoticeDialog::NoticeDialog(const Alert& alert, QWidget* parent) : QDialog(parent
     if (titles[i] == "Cancel" || titles[i] == host::translated("Cancel")) escapeAnswer_ = i;
   }
   if (!escapeAnswer_ && titles.size() == 1) escapeAnswer_ = 0;
+  if (escapeAnswer && *escapeAnswer < titles.size()) escapeAnswer_ = escapeAnswer;
   grid->addWidget(buttons, 2, 0, 1, 2);
 }
 

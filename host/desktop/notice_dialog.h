@@ -13,7 +13,9 @@ namespace host::desktop {
 
 class NoticeDialog final : public QDialog {
  public:
-  NoticeDialog(const Alert& alert, QWidget* parent);
+  // `escapeAnswer`, when given, is what Escape answers, in place of the "Cancel" button.
+  NoticeDialog(const Alert& alert, QWidget* parent,
+               std::optional<std::size_t> escapeAnswer = std::nullopt);
 
   // Shows the dialog until it is answered; the index of the button, as AlertPresenter has it.
   std::size_t run();

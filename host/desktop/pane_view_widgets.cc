@@ -1,5 +1,6 @@
 #include "host/desktop/pane_view_widgets.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QEvent>
@@ -14,7 +15,9 @@
 #include "host/desktop/accessibility.h"
 #include "host/desktop/caps_lock.h"
 #include "host/desktop/drawn_icons.h"
+#include "host/desktop/focusable_icon_button.h"
 #include "host/desktop/held_press.h"
+#include "host/desktop/modified_key_guard.h"
 #include "host/desktop/qt_text.h"
 #include "host/desktop/shown_secret_guard.h"
 
@@ -22,6 +25,11 @@ namespace host::desktop {
 namespace {
 
 const TextField& asField(const Control& control) { return static_cast<const TextField&>(control); }
+
+// What the input method is told of the password, shown or not: a predicting or learning input
+// method is to keep nothing of it.
+constexpr Qt::InputMethodHints kSecretHints =
+    Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
 
 // Takes the NUL characters out of what is typed or pasted: no entry holds one.
 class NoNulValidator final : public QValidator {
@@ -103,12 +111,12 @@ void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   // Before anything that would have Qt make its interface for screen readers, which it keeps.
   if (secure) markSecret(*edit);
   edit->setValidator(new NoNulValidator(edit));
+  new ModifiedKeyGuard(*edit);
   if (secure) {
     // No characters shown; Qt then offers no copy, cut or drag of the text, and gives
     // accessibility clients no text of it.
     edit->setEchoMode(QLineEdit::Password);
-    edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
-                              Qt::ImhNoAutoUppercase);
+    edit->setInputMethodHints(kSecretHints);
     edit->setContextMenuPolicy(Qt::NoContextMenu);
     addShowPasswordToggle(*edit);
     secureEntry_ = edit;
@@ -154,11 +162,18 @@ void PaneViewWidgets::addShowPasswordToggle(QLineEdit& entry) {
       new QAction(eye(colour, false), QString::fromUtf8(host::translated("Show password")), &entry);
   showPassword_->setCheckable(true);
   entry.addAction(showPassword_, QLineEdit::TrailingPosition);
+  // The button Qt made for the action, the entry's only one: in the Tab order after the entry.
+  if (const auto buttons = entry.findChildren<QAbstractButton*>(); buttons.size() == 1) {
+    new FocusableIconButton(*buttons.front());
+    showPasswordButton_ = buttons.front();
+  }
   new ShownSecretGuard(entry);
   QObject::connect(showPassword_, &QAction::toggled, &entry, [this, &entry, colour](bool shown) {
     // Shown, the guard holds back what password mode does, and the accessible interface gives
     // no text in either mode.
     entry.setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    // Qt's normal mode clears the hints that keep the text from the input method.
+    entry.setInputMethodHints(kSecretHints);
     showPassword_->setIcon(eye(colour, shown));
     showPassword_->setText(QString::fromUtf8(shown ? host::translated("Hide password")
                                                    : host::translated("Show password")));
@@ -333,6 +348,9 @@ std::vector<QWidget*> PaneViewWidgets::focusChain() const {
   std::vector<QWidget*> chain;
   for (const auto& bound : bound_) {
     if (bound.widget->focusPolicy() & Qt::TabFocus) chain.push_back(bound.widget);
+    if (bound.widget == secureEntry_ && showPasswordButton_ != nullptr) {
+      chain.push_back(showPasswordButton_);
+    }
   }
   return chain;
 }

@@ -7,7 +7,8 @@
 // accessible name; a label that starts empty is the status line, named "Status", with its mark
 // before it (busy while the installer waits on the pane, the error mark on what the line says
 // otherwise) and room kept for two lines of it, so that the view never jumps as it fills. The
-// secure entry has a toggle that shows its text, off at the start, and on the free row under it
+// secure entry has a toggle that shows its text, off at the start, next in the Tab order after the
+// entry, and on the free row under it
 // a warning while Caps Lock is on and it has the focus, where the platform tells Caps Lock's
 // state (its room kept, so that nothing moves as it shows).
 //
@@ -79,6 +80,7 @@ class PaneViewWidgets {
   std::vector<Bound> bound_;
   QLineEdit* secureEntry_ = nullptr;
   QAction* showPassword_ = nullptr;
+  QWidget* showPasswordButton_ = nullptr;  // the toggle's, reached by Tab after the entry
   QLabel* capsLockWarning_ = nullptr;
   QObject* capsLockWatch_ = nullptr;  // the entry's, shows the warning
   LinkLabel* statusLine_ = nullptr;

@@ -31,9 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "Renders the installer's graphical window on Qt's offscreen platform to FOLDER/NAME*.png:\n"
     "introduction, pane (the entries empty), pane-loading (the exchange running), pane-refused,\n"
-    "notice and summary; with --pane-only, pane-refused alone. --dark draws it in a dark palette,\n"
-    "--scale N at N device pixels a pixel. The pane's title and the installer's texts follow\n"
-    "LANGUAGE, as installed.\n";
+    "notice, summary and summary-not-stored; with --pane-only, pane-refused alone. --dark draws\n"
+    "it in a dark palette, --scale N at N device pixels a pixel. The pane's title and the\n"
+    "installer's texts follow LANGUAGE, as installed.\n";
 
 struct Options {
   QString prefix;
@@ -255,5 +255,13 @@ int main(int argc, char** argv) {
   window.continueButton().click();
   installer.hostIsIdle();  // the write has ended: the summary says where the login is stored
   done = done && picture("summary.png");
+
+  // Once more, with a keychain that refuses the write (its tool's status 12): the removal on
+  // entering the pane again, then the write.
+  launcher.exitStatuses = {0, 0, 0, 12};
+  window.backButton().click();
+  window.continueButton().click();
+  installer.hostIsIdle();
+  done = done && picture("summary-not-stored.png");
   return done ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include "host/app/translation.h"
 #include "host/desktop/accessibility.h"
+#include "host/desktop/drawn_icons.h"
 
 namespace host::desktop {
 namespace {
@@ -15,6 +16,8 @@ constexpr int kColumnCharacters = 30;
 }  // namespace
 
 StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent), titles_(titles) {
+  markPanel(*this);
+  setAccessibleName(QString::fromUtf8(host::translated("Steps")));
   setFrameShape(QFrame::StyledPanel);
   setBackgroundRole(QPalette::AlternateBase);
   setAutoFillBackground(true);
@@ -38,7 +41,7 @@ StepList::StepList(const QStringList& titles, QWidget* parent) : QFrame(parent),
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(int(titles_.size()), 1);
   fixWidth();
-  current_ = labels_.size();
+  failed_.assign(labels_.size(), false);
   setCurrent(0);
 }
 
@@ -51,20 +54,34 @@ void StepList::changeEvent(QEvent* event) {
 
 void StepList::setCurrent(std::size_t index) {
   current_ = index;
-  for (std::size_t i = 0; i < labels_.size(); ++i) {
-    const bool marked = i == index;
-    const bool done = i < index;
-    auto* label = labels_[i];
-    auto look = label->font();
-    look.setBold(marked);
-    label->setFont(look);
-    marks_[i]->setText(marked ? QStringLiteral("\u25B8") : done ? QStringLiteral("\u2713") : "");
-    label->setText(QString::number(i + 1) + QStringLiteral(". ") + titles_[qsizetype(i)]);
-    label->setAccessibleName(label->text());
-    label->setAccessibleDescription(marked ? QString::fromUtf8(host::translated("current step"))
-                                    : done ? QString::fromUtf8(host::translated("done"))
+  for (std::size_t i = 0; i < labels_.size(); ++i) showStep(i);
+}
+
+void StepList::setFailed(std::size_t index, bool failed) {
+  if (failed_.at(index) == failed) return;
+  failed_[index] = failed;
+  showStep(index);
+}
+
+void StepList::showStep(std::size_t i) {
+  const bool marked = i == current_;
+  const bool done = i < current_ && !failed_[i];
+  const bool failed = i < current_ && failed_[i];
+  auto* label = labels_[i];
+  auto look = label->font();
+  look.setBold(marked);
+  label->setFont(look);
+  marks_[i]->setText(marked   ? QStringLiteral("\u25B8")
+                     : done   ? QStringLiteral("\u2713")
+                     : failed ? QStringLiteral("\u2717")
+                              : QString());
+  showInErrorColour(*marks_[i], failed);
+  label->setText(QString::number(i + 1) + QStringLiteral(". ") + titles_[qsizetype(i)]);
+  label->setAccessibleName(label->text());
+  label->setAccessibleDescription(marked   ? QString::fromUtf8(host::translated("current step"))
+                                  : done   ? QString::fromUtf8(host::translated("done"))
+                                  : failed ? QString::fromUtf8(host::translated("not done"))
                                            : QString());
-  }
 }
 
 }  // namespace host::desktop

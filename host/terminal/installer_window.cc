@@ -107,7 +107,18 @@ void InstallerWindow::flushToTerminal() {
 
 bool InstallerWindow::whileBlocked() {
   if (quitWhileBlocked_) return false;
-  if (quitKeyTypedMeanwhile()) {
+  auto typed = keysTypedMeanwhile();
+  if (typed == TypedMeanwhile::askToQuit) {
+    // The question takes the keyboard while it is open; the exchange waits for its answer.
+    const bool quits =
+        NoticeDialog(installer_.quitQuestion(), this, Installer::kStayAnswer).run() ==
+        Installer::kQuitAnswer;
+    // Ctrl-C or Ctrl-Q in the question end the program's event loop: they quit too.
+    typed =
+        quits || finalcut::FApplication::isQuit() ? TypedMeanwhile::quit : TypedMeanwhile::nothing;
+    flushToTerminal();
+  }
+  if (typed == TypedMeanwhile::quit) {
     quitWhileBlocked_ = true;
     setTerminalUpdates(TerminalUpdate::Stop);
     return false;
@@ -116,21 +127,28 @@ bool InstallerWindow::whileBlocked() {
   return true;
 }
 
-bool InstallerWindow::quitKeyTypedMeanwhile() {
+InstallerWindow::TypedMeanwhile InstallerWindow::keysTypedMeanwhile() {
   // Raw bytes: in the terminal's raw mode Ctrl-C and Ctrl-Q come as 0x03 and 0x11, bytes that no
-  // escape sequence or UTF-8 character holds. The rest is read only to be dropped.
+  // escape sequence or UTF-8 character holds, and Esc alone as one read of 0x1B (the keys that
+  // start with it come whole, as one read of several bytes). The rest is read only to be dropped.
   constexpr char kCtrlC = 0x03;
   constexpr char kCtrlQ = 0x11;
-  bool quit = false;
+  constexpr char kEscape = 0x1B;
+  auto typed = TypedMeanwhile::nothing;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   std::array<char, 256> bytes{};
   while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
     const ssize_t n = read(STDIN_FILENO, bytes.data(), bytes.size());
     if (n <= 0) break;
-    quit = quit || std::find(bytes.begin(), bytes.begin() + n, kCtrlC) != bytes.begin() + n ||
-           std::find(bytes.begin(), bytes.begin() + n, kCtrlQ) != bytes.begin() + n;
+    const auto end = bytes.begin() + n;
+    if (std::find(bytes.begin(), end, kCtrlC) != end ||
+        std::find(bytes.begin(), end, kCtrlQ) != end) {
+      typed = TypedMeanwhile::quit;
+    } else if (n == 1 && bytes[0] == kEscape && typed == TypedMeanwhile::nothing) {
+      typed = TypedMeanwhile::askToQuit;
+    }
   }
-  return quit;
+  return typed;
 }
 
 void InstallerWindow::followTerminalSize() {
@@ -237,6 +255,10 @@ void InstallerWindow::refresh() {
   shownStep_ = step;
 
   stepList_.setCurrent(stepIndex(step));
+  // The pane's step is not done while the summary says its login was not stored.
+  const bool notStored = summaryTellsAFailure(installer_.credentialWrite());
+  stepList_.setFailed(stepIndex(InstallerStep::pane), onSummary && notStored);
+  stepText_.setErrorLook(onSummary && notStored);
   stepTitle_.setText(toShownText(installer_.stepTitle()));
   if (step == InstallerStep::introduction) {
     stepText_.setText(joinLines(wrapWords(Installer::introductionText(), layout_.view.width)));
@@ -333,11 +355,13 @@ void InstallerWindow::press(bool forward) {
   {
     QuitSignals::BlockingStretch blocking;
     pressing_ = true;
+    if (leavesPane) paneWidgets_->setWaiting(true);
     if (forward) {
       installer_.pressContinue();
     } else {
       installer_.pressBack();
     }
+    paneWidgets_->setWaiting(false);
     pressing_ = false;
   }
   if (quitWhileBlocked_) {
@@ -346,6 +370,11 @@ void InstallerWindow::press(bool forward) {
   }
   if (leavesPane) discardInputTypedMeanwhile();
   refresh();
+  // After a refusal the password takes what is typed next, whichever key pressed the button: a
+  // button's letter leaves the focus on the button, which types nothing.
+  if (leavesPane && installer_.step() == InstallerStep::pane && layout_.fits) {
+    if (auto* password = paneWidgets_->secureEntry()) moveFocusTo(password);
+  }
 }
 
 void InstallerWindow::discardInputTypedMeanwhile() {
@@ -400,12 +429,10 @@ void InstallerWindow::quit() {
 }
 
 void InstallerWindow::askToQuit() {
-  Alert question{host::translated("Quit the installer?"),
-                 host::translated("Nothing more will be set up."),
-                 {}};
-  question.addButtonWithTitle(host::translated("Quit"));
-  question.addButtonWithTitle(host::translated("Cancel"));
-  if (NoticeDialog(question, this).run() == 0) quit();
+  if (NoticeDialog(installer_.quitQuestion(), this, Installer::kStayAnswer).run() ==
+      Installer::kQuitAnswer) {
+    quit();
+  }
 }
 
 }  // namespace host::terminal

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "host/app/button_key_title.h"
 #include "host/app/installer.h"
 #include "host/app/translation.h"
 #include "host/terminal/finalcut.h"
@@ -31,8 +32,9 @@ class InstallerWindow final : public finalcut::FDialog {
   void flushToTerminal();
 
   // The window's part while the pane's exchange holds the main thread (Installer's hook): it
-  // follows the terminal's size, and Ctrl-C or Ctrl-Q end the installer at once (false then, and
-  // from then on); every other key typed meanwhile is dropped.
+  // follows the terminal's size, Ctrl-C or Ctrl-Q end the installer at once (false then, and
+  // from then on), and Esc asks whether to quit, as on every step (quitting is false too); every
+  // other key typed meanwhile is dropped.
   bool whileBlocked();
 
  private:
@@ -52,8 +54,10 @@ class InstallerWindow final : public finalcut::FDialog {
   void askToQuit();
   // Ends the event loop: 0 once the installer has come to its summary, 1 before.
   void quit();
-  // What whileBlocked does with the terminal, where the event loop would do it.
-  bool quitKeyTypedMeanwhile();
+  // What whileBlocked does with the terminal, where the event loop would do it: the keys typed
+  // since it last looked, read to be dropped, and what they asked for.
+  enum class TypedMeanwhile { nothing, quit, askToQuit };
+  TypedMeanwhile keysTypedMeanwhile();
   void followTerminalSize();
   // Shows the Installer's state; moves the focus into the step when the step changed.
   void refresh();
@@ -75,10 +79,15 @@ class InstallerWindow final : public finalcut::FDialog {
   StepList stepList_{this};
   TextLabel stepTitle_{this};
   TextLabel stepText_{this};
-  finalcut::FButton backButton_{toFString(host::translated("&Go Back")), this};
-  finalcut::FButton continueButton_{toFString(host::translated("&Continue")), this};
+  // Each with the key table's letter, whatever the language.
+  finalcut::FButton backButton_{
+      toFString(buttonTitleWithKey(host::translated("&Go Back"), KeyEffect::backButton)), this};
+  finalcut::FButton continueButton_{
+      toFString(buttonTitleWithKey(host::translated("&Continue"), KeyEffect::continueButton)),
+      this};
   // On the summary, in place of Continue.
-  finalcut::FButton closeButton_{toFString(host::translated("C&lose")), this};
+  finalcut::FButton closeButton_{
+      toFString(buttonTitleWithKey(host::translated("C&lose"), KeyEffect::closeButton)), this};
   TextLabel hints_{this};
   TextLabel tooSmall_{this};
   std::unique_ptr<PaneViewWidgets> paneWidgets_;

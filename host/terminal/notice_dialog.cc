@@ -18,7 +18,8 @@ std::size_t buttonWidth(const finalcut::FString& title) { return columns(title) 
 
 }  // namespace
 
-NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent)
+NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent,
+                           std::optional<std::size_t> escapeAnswer)
     : finalcut::FDialog(parent) {
   setModal();
   setTitlebarButtonVisibility(false);
@@ -43,6 +44,7 @@ NoticeDialog::NoticeDialog(const Alert& alert, finalcut::FWidget* parent)
     if (titles[i] == "Cancel" || titles[i] == host::translated("Cancel")) escapeAnswer_ = i;
   }
   if (!escapeAnswer_ && titles.size() == 1) escapeAnswer_ = 0;
+  if (escapeAnswer && *escapeAnswer < titles.size()) escapeAnswer_ = escapeAnswer;
 }
 
 NoticeDialog::~NoticeDialog() = default;

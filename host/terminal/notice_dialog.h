@@ -20,7 +20,9 @@ class TextLabel;
 
 class NoticeDialog final : public finalcut::FDialog {
  public:
-  NoticeDialog(const Alert& alert, finalcut::FWidget* parent);
+  // `escapeAnswer`, when given, is what Escape answers, in place of the "Cancel" button.
+  NoticeDialog(const Alert& alert, finalcut::FWidget* parent,
+               std::optional<std::size_t> escapeAnswer = std::nullopt);
   ~NoticeDialog() override;
 
   // Shows the notice and returns the index of the button pressed. When the program quits

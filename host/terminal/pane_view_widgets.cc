@@ -1,7 +1,6 @@
 #include "host/terminal/pane_view_widgets.h"
 
 #include "host/terminal/text_conversion.h"
-#include "host/terminal/text_label.h"
 
 namespace host::terminal {
 namespace {
@@ -32,7 +31,10 @@ PaneViewWidgets::~PaneViewWidgets() {
 void PaneViewWidgets::bindEntry(TextField& field, bool secure) {
   auto* edit = new finalcut::FLineEdit(&parent_);
   edit->unsetShadow();
-  if (secure) edit->setInputType(finalcut::FLineEdit::InputType::Password);
+  if (secure) {
+    edit->setInputType(finalcut::FLineEdit::InputType::Password);
+    secureEntry_ = edit;
+  }
   // Nothing typed may drive the terminal: keys below U+0020 never make text, DEL and the C1
   // controls are kept out here.
   edit->setInputFilter(L"[^\\x7F-\\x9F]");
@@ -64,11 +66,35 @@ void PaneViewWidgets::bindLabel(TextField& field) {
   auto* label = new TextLabel(&parent_);
   label->setWrapping(true);
   label->setText(toShownText(field.stringValue()));
+  if (field.stringValue().empty() && statusLine_ == nullptr) {
+    statusLine_ = label;
+    statusControl_ = &field;
+  }
   field.setDisplayObserver([this, label](const Control& control) {
-    label->setText(toShownText(asField(control).stringValue()));
+    if (label == statusLine_) {
+      showStatusLine();
+    } else {
+      label->setText(toShownText(asField(control).stringValue()));
+    }
     hooks_.programChanged();
   });
   bound_.push_back({&field, label});
+}
+
+void PaneViewWidgets::setWaiting(bool waiting) {
+  waiting_ = waiting;
+  showStatusLine();
+  hooks_.programChanged();  // the mark may take the line to one more row
+}
+
+void PaneViewWidgets::showStatusLine() {
+  if (statusLine_ == nullptr) return;
+  const auto& said = asField(*statusControl_).stringValue();
+  const bool error = !said.empty() && !waiting_;
+  // The mark says it where the terminal shows no colour.
+  statusLine_->setText((error ? finalcut::FString(L"\u2717 ") : finalcut::FString()) +
+                       toShownText(said));
+  statusLine_->setErrorLook(error);
 }
 
 void PaneViewWidgets::bindButton(Button& button) {

@@ -5,7 +5,8 @@
 // as text changes, one per edit the line edit reports; text the program sets on a control is
 // shown without being reported back as a change. Every text from the pane or its bundle is shown
 // with its control characters as placeholders. A label whose text needs more rows than its frame
-// grows downward (flowDown), and the view with it.
+// grows downward (flowDown), and the view with it. The first label that starts empty is the status
+// line: what it says after an attempt has the error mark before it and the error colour.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "host/contract/view.h"
 #include "host/terminal/finalcut.h"
+#include "host/terminal/text_label.h"
 #include "host/terminal/window_layout.h"
 
 namespace host::terminal {
@@ -42,6 +44,11 @@ class PaneViewWidgets {
   // Labels act as links exactly while their control has a click recognizer.
   void updateLinks();
   finalcut::FWidget* firstFocusable() const;
+  // The secure entry, or nothing when the view has none.
+  finalcut::FWidget* secureEntry() const { return secureEntry_; }
+  // While the installer waits on the pane what the status line says is its progress; otherwise
+  // a refusal or an error, shown with a mark before it and in the error colour.
+  void setWaiting(bool waiting);
   // The next widget of the view that can take the focus, after `widget` in the view's order.
   finalcut::FWidget* focusableAfter(const finalcut::FWidget* widget) const;
 
@@ -55,12 +62,17 @@ class PaneViewWidgets {
   void bindLabel(TextField& field);
   void bindButton(Button& button);
   FlowedView flow() const;
+  void showStatusLine();
 
   finalcut::FWidget& parent_;
   int height_;
   Hooks hooks_;
   FlowedView placed_;
   std::vector<Bound> bound_;
+  finalcut::FWidget* secureEntry_ = nullptr;
+  TextLabel* statusLine_ = nullptr;  // the view's first label that starts empty
+  Control* statusControl_ = nullptr;
+  bool waiting_ = false;
 };
 
 }  // namespace host::terminal

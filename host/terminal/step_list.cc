@@ -15,6 +15,13 @@ void StepList::setCurrent(std::size_t index) {
   redraw();
 }
 
+void StepList::setFailed(std::size_t index, bool failed) {
+  if (failed_.size() <= index) failed_.resize(index + 1, false);
+  if (failed_[index] == failed) return;
+  failed_[index] = failed;
+  redraw();
+}
+
 void StepList::setTextOrigin(const finalcut::FPoint& origin) { origin_ = origin; }
 
 void StepList::draw() {
@@ -30,6 +37,8 @@ void StepList::draw() {
     if (current) {
       setBold();
       print() << finalcut::UniChar::BlackRightPointingPointer << L' ';
+    } else if (i < current_ && i < failed_.size() && failed_[i]) {
+      print(L"\u2717 ");  // not done
     } else if (i < current_) {
       print(L"\u2713 ");  // done
     } else {

@@ -1,5 +1,5 @@
-// The column of the installer's steps, the current one marked and the finished ones checked, as
-// in the graphical window.
+// The column of the installer's steps, the current one marked, the finished ones checked and one
+// that did not get done crossed, as in the graphical window.
 #pragma once
 
 #include <vector>
@@ -14,6 +14,8 @@ class StepList final : public finalcut::FWidget {
 
   void setSteps(std::vector<finalcut::FString> titles);
   void setCurrent(std::size_t index);
+  // A step before the current one that did not get done.
+  void setFailed(std::size_t index, bool failed);
   // Where the first title goes, inside the column.
   void setTextOrigin(const finalcut::FPoint& origin);
 
@@ -22,6 +24,7 @@ class StepList final : public finalcut::FWidget {
 
   std::vector<finalcut::FString> titles_;
   std::size_t current_ = 0;
+  std::vector<bool> failed_;
   finalcut::FPoint origin_{1, 1};
 };
 

@@ -12,6 +12,12 @@ void TextLabel::setText(const finalcut::FString& text) {
   redraw();
 }
 
+void TextLabel::setErrorLook(bool error) {
+  if (error == error_) return;
+  error_ = error;
+  redraw();
+}
+
 void TextLabel::setEmphasis(bool emphasis) {
   emphasis_ = emphasis;
   redraw();
@@ -40,7 +46,9 @@ void TextLabel::setLinkAction(std::function<void()> action) {
 
 void TextLabel::draw() {
   const auto& colors = getColorTheme();
-  auto foreground = emphasis_ ? colors->label_emphasis_fg : colors->label_fg;
+  auto foreground = error_      ? finalcut::FColor::Red
+                    : emphasis_ ? colors->label_emphasis_fg
+                                : colors->label_fg;
   auto background = colors->dialog_bg;
   if (const auto* parent = getParentWidget()) background = parent->getBackgroundColor();
   if (isLink() && hasFocus()) {
@@ -48,7 +56,8 @@ void TextLabel::draw() {
     background = colors->inputfield_active_focus_bg;
   }
   setColor(foreground, background);
-  if (emphasis_) setBold();
+  const bool bold = emphasis_ || error_;
+  if (bold) setBold();
   const auto width = getWidth();
   const auto shown = lines(width);
   for (std::size_t row = 0; row < getHeight(); ++row) {
@@ -64,7 +73,7 @@ void TextLabel::draw() {
     if (isLink()) unsetUnderline();
     print(finalcut::FString(width - columns, L' '));
   }
-  if (emphasis_) unsetBold();
+  if (bold) unsetBold();
 }
 
 void TextLabel::onKeyPress(finalcut::FKeyEvent* event) {

@@ -20,6 +20,8 @@ class TextLabel final : public finalcut::FWidget {
   void setText(const finalcut::FString& text);
   const finalcut::FString& text() const { return text_; }
   void setEmphasis(bool emphasis);
+  // Drawn in the error colour, in bold (a refusal or an error on the status line).
+  void setErrorLook(bool error);
   // A wrapping label breaks its lines between words, to fit its width.
   void setWrapping(bool wrapping);
   // The rows the text takes at that width.
@@ -42,6 +44,7 @@ class TextLabel final : public finalcut::FWidget {
   std::vector<finalcut::FString> lines(std::size_t width) const;
 
   bool emphasis_ = false;
+  bool error_ = false;
   bool wrapping_ = false;
   bool pressed_ = false;
   std::function<void()> linkAction_;

@@ -27,6 +27,7 @@ def need(tool):
 
 need("Xvfb")
 need("xdotool")
+need("xclip")
 need("dbus-daemon")
 need("/usr/libexec/at-spi-bus-launcher")
 try:
@@ -176,6 +177,21 @@ def hear(event):
 
 pyatspi.Registry.registerEventListener(hear, "object:text-changed")
 
+# The window is a frame named by its title; its parts are named, its picture too.
+frames = [node for node in app if node is not None and node.getRoleName() == "frame"]
+check([node.name for node in frames] == ["BRELM Printers Installer"],
+      "the window is a frame named by its title (not " +
+      repr([(node.getRoleName(), node.name) for node in app if node is not None]) + ")")
+unnamed = [node.getRoleName() for node in walk(app)
+           if node.getRoleName() in ("frame", "panel", "image") and not node.name and
+           node.getState().contains(pyatspi.STATE_SHOWING)]
+check(not unnamed, "every frame, panel and picture has a name (unnamed: " + repr(unnamed) + ")")
+check(named(app, "Steps", "panel") is not None, "the steps column is the panel Steps")
+check(named(app, "Introduction", "panel") is not None,
+      "the header is a panel named by the step's title")
+check(named(app, "BRELM Printers Installer", "image") is not None,
+      "the header's picture is named after the installer")
+
 # The steps column: which step is current, which are done.
 introduction = named(app, "1. Introduction")
 check(introduction is not None and introduction.description == "current step",
@@ -223,18 +239,86 @@ if toggle is not None:
 check(eventually(lambda: named(app, "Hide password") is not None), "the password is shown")
 check(password is not None and not has_text(password), "shown, the password gives no text")
 
-# Caps Lock, as X11 tells it: a warning under the password while it is on.
+# Caps Lock, as X11 tells it: a warning under the password while it is on and the password has
+# the focus, whichever way the focus leaves it and comes back.
 def caps_warning_showing():
     warning = named(app, "Caps Lock is on")
     return warning is not None and warning.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def focused(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool", *arguments], timeout=10, stdout=subprocess.DEVNULL)
+
+
 if password is not None:
     password.queryComponent().grabFocus()
 check(eventually(lambda: not caps_warning_showing(), 5), "no Caps Lock warning while it is off")
-subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+xdotool("key", "Caps_Lock")
 check(eventually(caps_warning_showing), "the Caps Lock warning once it is on")
-subprocess.run(["xdotool", "key", "Caps_Lock"], timeout=10)
+for leave, back in (("Tab", "shift+Tab"), ("shift+Tab", "Tab")):
+    xdotool("key", leave)
+    check(eventually(lambda: not focused(password)) and
+          eventually(lambda: not caps_warning_showing()),
+          f"no Caps Lock warning once {leave} takes the focus from the password")
+    xdotool("key", back)
+    check(eventually(lambda: focused(password)) and eventually(caps_warning_showing),
+          f"the warning again once {back} brings the focus back")
+if login is not None:
+    login.queryComponent().grabFocus()
+check(eventually(lambda: not caps_warning_showing()),
+      "no Caps Lock warning once the focus is given to the login")
+if password is not None:
+    password.queryComponent().grabFocus()
+check(eventually(caps_warning_showing), "the warning again on the password")
+xdotool("key", "Caps_Lock")
 check(eventually(lambda: not caps_warning_showing()), "no Caps Lock warning once it is off again")
+
+# The show-password toggle, reached by the keyboard: Tab from the password, Space presses it.
+xdotool("key", "Tab")
+toggle = named(app, "Hide password") or named(app, "Show password")
+check(eventually(lambda: focused(toggle)), "Tab from the password reaches its toggle")
+check(toggle is not None and toggle.getState().contains(pyatspi.STATE_FOCUSABLE),
+      "the toggle says it takes the focus")
+xdotool("key", "space")
+check(eventually(lambda: named(app, "Show password") is not None), "Space on the toggle hides it")
+xdotool("key", "space")
+check(eventually(lambda: named(app, "Hide password") is not None), "and shows it again")
+
+
+# The shown password never stays in the X primary selection, however it is selected.
+def primary_selection():
+    read = subprocess.run(["xclip", "-o", "-selection", "primary"], capture_output=True,
+                          timeout=10)
+    return read.stdout.decode(errors="replace")
+
+
+secret = "s3cret-shown"
+if password is not None:
+    password.queryComponent().grabFocus()
+xdotool("key", "ctrl+a", "BackSpace")
+xdotool("type", "--delay", "20", secret)
+box = password.queryComponent().getExtents(pyatspi.DESKTOP_COORDS) if password else None
+selections = [("the keyboard's select-all", lambda: xdotool("key", "ctrl+a")),
+              ("Shift+Home", lambda: xdotool("key", "End", "shift+Home"))]
+if box is not None:
+    middle = (str(box.x + box.width // 4), str(box.y + box.height // 2))
+    selections += [("a double click", lambda: xdotool("mousemove", *middle, "click",
+                                                       "--repeat", "2", "1")),
+                   ("a drag", lambda: xdotool("mousemove", str(box.x + 4), middle[1],
+                                              "mousedown", "1", "mousemove",
+                                              str(box.x + box.width - 40), middle[1],
+                                              "mouseup", "1"))]
+for what, select in selections:
+    time.sleep(0.3)
+    select()
+    time.sleep(0.5)  # Qt sets the selection, and the window takes it back, as the events come
+    taken = primary_selection()
+    check(secret not in taken and "s3cret" not in taken,
+          f"the shown password is not left in the primary selection after {what} "
+          f"(it holds {taken!r})")
 
 end(1 if failures else 0)

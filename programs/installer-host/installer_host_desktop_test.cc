@@ -298,7 +298,8 @@ TEST_F(InstallerHostDesktop, TheWindowIsTitledInTheUsersLanguage) {
   const auto window = waitForWindow(*installer, "BRELM-Druckerinstallation");
   ASSERT_TRUE(window.has_value()) << windowFailure_;
   xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Beenden is the default
+  // Asks; Beenden is the second answer, after the default that stays.
+  xdotool({"key", "--delay", "50", "Escape", "Tab", "Return"});
   EXPECT_EQ(installer->exitCode(10s), 1);
 }
 
@@ -307,8 +308,41 @@ TEST_F(InstallerHostDesktop, QuitBeforeTheSummaryExitsOne) {
   const auto window = waitForWindow(*installer);
   ASSERT_TRUE(window.has_value()) << windowFailure_;
   xdotool({"windowfocus", "--sync", *window});
-  xdotool({"key", "--delay", "50", "Escape", "Return"});  // asks, and Quit is the default
+  // Asks, and its default keeps the window; Quit is the other answer.
+  xdotool({"key", "--delay", "50", "Escape", "Return"});
+  EXPECT_FALSE(installer->waitForExit(1s).has_value()) << "Enter in the question stays";
+  xdotool({"key", "--delay", "50", "Escape", "Tab", "Return"});
   EXPECT_EQ(installer->exitCode(10s), 1);
+}
+
+// On a real X server, whose key events carry the text the layout gives (a letter with Alt, a
+// control character with Ctrl): no key held with a modifier types into a field, in any language.
+// The login, which may be copied, says what it holds.
+TEST_F(InstallerHostDesktop, KeysWithAModifierTypeNothingInEveryLanguage) {
+  if (findOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed (package xclip)";
+  for (const char* language : {"en", "fr", "de"}) {
+    SCOPED_TRACE(language);
+    ScopedEnvironment inLanguage({{"LANGUAGE", language}});
+    auto installer = startInstaller();
+    const auto window = waitForWindow(
+        *installer, language == std::string("fr")   ? "Installation des imprimantes BRELM"
+                    : language == std::string("de") ? "BRELM-Druckerinstallation"
+                                                    : kWindowTitle);
+    ASSERT_TRUE(window.has_value()) << windowFailure_;
+    xdotool({"windowfocus", "--sync", *window});
+    xdotool({"key", "--delay", "50", "Return"});  // to the pane, the login focused
+    xdotool({"type", "--delay", "20", "ab"});
+    xdotool({"key", "--delay", "20", "alt+l", "alt+x", "alt+z", "alt+w", "alt+r", "alt+f", "alt+s",
+             "alt+1", "alt+shift+y", "super+x", "ctrl+alt+x", "ctrl+e", "ctrl+t"});
+    xdotool({"type", "--delay", "20", "z"});
+    xdotool({"key", "--delay", "50", "ctrl+a", "ctrl+c"});
+    std::this_thread::sleep_for(300ms);
+    const auto copied = runProgram(findOnPath("xclip"), {"-o", "-selection", "clipboard"});
+    EXPECT_EQ(copied.out, "abz");
+    EXPECT_FALSE(installer->waitForExit(0ms).has_value()) << "no key ended the installer";
+    installer->signal(SIGTERM);
+    installer->waitForExit(10s);
+  }
 }
 
 TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
@@ -320,7 +354,7 @@ TEST_F(InstallerHostDesktop, AfterTheNoticeTheKeyboardComesBackToTheWindow) {
   // Enter closes it, and Escape then asks to quit in the window underneath.
   xdotool({"key", "--delay", "100", "Return", "Tab", "Tab", "Tab", "space"});
   std::this_thread::sleep_for(500ms);
-  xdotool({"key", "--delay", "300", "Return", "Escape", "Return"});
+  xdotool({"key", "--delay", "300", "Return", "Escape", "Tab", "Return"});
   EXPECT_EQ(installer->exitCode(10s), 1);
 }
 

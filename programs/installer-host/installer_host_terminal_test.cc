@@ -49,11 +49,32 @@ TmuxSession::Options onKeychain(const PrivateKeychain& keychain) {
   return options;
 }
 
+// `text` matched as it is.
+std::string literally(const std::string& text) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  return std::regex_replace(text, special, R"(\$&)");
+}
+
 // FINAL CUT draws the hotkey of a button underlined while the button is enabled, and not at all
-// when it is disabled: what a person sees as a live or a greyed-out button.
-bool buttonLooksEnabled(const std::string& styledScreen, const std::string& title) {
+// when it is disabled: what a person sees as a live or a greyed-out button. The hotkey is the
+// letter after "&" in `title`, or its first.
+bool buttonLooksEnabled(const std::string& styledScreen, std::string title) {
+  auto mark = title.find('&');
+  if (mark == std::string::npos) {
+    title.insert(0, 1, '&');
+    mark = 0;
+  }
   const std::string sgr = R"((?:\x1b\[[0-9;]*m)*)";
-  const std::regex pattern("\x1b\\[4m" + sgr + std::string(1, title[0]) + sgr + title.substr(1));
+  const std::regex pattern(literally(title.substr(0, mark)) + sgr + "\x1b\\[4m" + sgr +
+                           literally(title.substr(mark + 1, 1)) + sgr +
+                           literally(title.substr(mark + 2)));
+  return std::regex_search(styledScreen, pattern);
+}
+
+// Whether the styled screen shows `text` in the error colour (red, SGR 31).
+bool shownInRed(const std::string& styledScreen, const std::string& text) {
+  const std::string sgr = R"((?:\x1b\[[0-9;]*m)*)";
+  const std::regex pattern(R"(\x1b\[(?:[0-9]+;)*31(?:;[0-9]+)*m)" + sgr + literally(text));
   return std::regex_search(styledScreen, pattern);
 }
 
@@ -157,6 +178,50 @@ TEST(InstallerHostTerminal, ARefusedAttemptShowsLoadingFirstAndStaysOnThePane) {
   EXPECT_EQ(relay.connectionsAccepted(), 1) << "keys typed during the exchange pressed a button";
 }
 
+// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
+std::string entryBeside(TmuxSession& window, const std::string& caption) {
+  const auto screen = window.screen();
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    const auto at = line.find(caption);
+    if (at == std::string::npos) continue;
+    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
+    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
+    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
+    return entry;
+  }
+  return "(no " + caption + ")";
+}
+
+std::string bullets(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\u2022";
+  return text;
+}
+
+// A refusal on the status line has its mark and the error colour, and the password takes the
+// next keys whichever key pressed Continue (its letter would leave the focus on the button, which
+// types nothing).
+TEST(InstallerHostTerminal, ARefusalIsMarkedAndThePasswordTakesTheNextKeys) {
+  DevService service(endpointPort());
+  ASSERT_TRUE(service.listening()) << service.failure();
+  for (const char* key : {"M-c", "Enter"}) {
+    SCOPED_TRACE(key);
+    auto window = openWindow();
+    ASSERT_TRUE(window->waitFor(kIntroductionText));
+    enterAccount(*window, "alice", "wrong");
+    window->press({"BTab"});  // the focus in the login, so that Enter has Continue to press
+    window->press({key});
+    ASSERT_TRUE(window->waitFor(std::string("\u2717 ") + kRefused)) << window->screen();
+    EXPECT_TRUE(shownInRed(window->styledScreen(), std::string("\u2717 ") + kRefused))
+        << window->styledScreen();
+    window->type("!");
+    EXPECT_TRUE(window->waitFor(bullets(6))) << window->screen();
+    EXPECT_TRUE(window->waitForAbsence("\u2717")) << "an edit clears the line";
+    EXPECT_EQ(entryBeside(*window, "BRELM login:"), "alice");
+  }
+}
+
 TEST(InstallerHostTerminal, ASignalDuringTheExchangeStillRestoresTheTerminal) {
   DevService service(0);
   ASSERT_TRUE(service.listening()) << service.failure();
@@ -256,16 +321,16 @@ TEST(InstallerHostTerminal, TheSummaryInGermanShowsBothButtonsWhole) {
   enterAccount(*window, "alice", "wonderland");
   window->press({"Enter"});
   ASSERT_TRUE(window->waitFor("Ihr BRELM-Konto wurde \u00FCberpr\u00FCft.")) << window->screen();
-  ASSERT_TRUE(buttonTurns(*window, "Schlie\u00DFen", true)) << window->styledScreen();
+  ASSERT_TRUE(buttonTurns(*window, "Sch&lie\u00DFen", true)) << window->styledScreen();
   const auto screen = window->screen();
   // The button row comes last, below the summary's text that names both buttons.
-  const auto back = screen.rfind("Zur\u00FCck");
+  const std::string backTitle = "Zur\u00FCck (G)";
+  const auto back = screen.rfind(backTitle);
   const auto close = screen.rfind("Schlie\u00DFen");
   ASSERT_NE(back, std::string::npos) << screen;
   ASSERT_NE(close, std::string::npos) << screen;
   ASSERT_LT(back, close) << screen;
-  const auto between = screen.substr(back + std::string("Zur\u00FCck").size(),
-                                     close - back - std::string("Zur\u00FCck").size());
+  const auto between = screen.substr(back + backTitle.size(), close - back - backTitle.size());
   EXPECT_EQ(between.find_first_not_of(' '), std::string::npos) << "on one row: " << screen;
   // The two columns between buttons, and each button's own margin beside its title.
   EXPECT_GE(between.size(), 4u) << screen;
@@ -332,6 +397,13 @@ TEST_P(TheSummaryInTheTerminal, SaysWhatBecameOfTheWriteAndExitsByIt) {
     const auto screen = window.screen();
     EXPECT_EQ(screen.find("Storing your login"), std::string::npos) << screen;
     EXPECT_NE(screen.find("198.51.100.23"), std::string::npos) << screen;
+    // The pane's step is done only with the login stored; otherwise it is crossed, and the
+    // summary is in the error colour.
+    const bool stored = std::string(c.status) == "0";
+    EXPECT_NE(screen.find(stored ? "\u2713 Reporting Account" : "\u2717 Reporting Account"),
+              std::string::npos)
+        << screen;
+    EXPECT_EQ(shownInRed(window.styledScreen(), kSummaryText), !stored) << window.styledScreen();
     window.press({key});
     EXPECT_EQ(window.exitStatus(), c.status) << window.screen();
   }
@@ -377,19 +449,62 @@ std::string tmuxKey(std::string key) {
   return key;
 }
 
+// What the window says in a language, to tell its steps and its question apart.
+struct Speech {
+  const char* language;
+  const char* introduction;
+  const char* paneStep;
+  const char* summary;
+  const char* question;
+};
+
+const Speech kLanguages[] = {
+    {"en", kIntroductionText, "\u25BA BRELM Account", kSummaryText, "Quit the installer?"},
+    {"fr", "Bienvenue. Ce programme installe", "\u25BA Compte BRELM",
+     "Votre compte BRELM a \u00E9t\u00E9 v\u00E9rifi\u00E9.", "Quitter l'installation ?"},
+    {"de", "Willkommen. Dieses Programm richtet", "\u25BA BRELM-Konto",
+     "Ihr BRELM-Konto wurde \u00FCberpr\u00FCft.", "Installation beenden?"},
+};
+
+void PrintTo(const Speech& speech, std::ostream* out) { *out << speech.language; }
+
+class TheTableOfKeys : public testing::TestWithParam<Speech> {
+ protected:
+  std::unique_ptr<TmuxSession> openIn(std::vector<std::string> environment = {}) const {
+    environment.push_back(std::string("LANGUAGE=") + GetParam().language);
+    auto window = openWindow({.environment = std::move(environment)});
+    EXPECT_TRUE(window->waitFor(GetParam().introduction)) << window->screen();
+    return window;
+  }
+};
+
 // The keys of the table that --help and the README give which act on the window as a whole,
-// pressed in this window (the graphical window's tests press all of them in that one).
-TEST(InstallerHostTerminal, TheTableOfKeysHoldsHere) {
+// pressed in this window in each language (the graphical window's tests press all of them in
+// that one): the buttons' letters are the table's whatever their translated titles.
+TEST_P(TheTableOfKeys, HoldsHere) {
+  const auto& speech = GetParam();
   for (const auto& row : host::keyTable()) {
     const std::string keys = row.keys;
     const auto key = tmuxKey(keys.substr(0, keys.find(',')));
     SCOPED_TRACE(keys);
     switch (row.effect) {
       case host::KeyEffect::continueButton: {
-        auto window = openWindow();
-        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        auto window = openIn();
         window->press({key});
-        EXPECT_TRUE(window->waitFor("BRELM login:")) << window->screen();
+        EXPECT_TRUE(window->waitFor(speech.paneStep)) << window->screen();
+        break;
+      }
+      case host::KeyEffect::backButton: {
+        // Go Back leaves the pane once the account is granted.
+        if (!PrivateKeychain::available()) GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+        const PrivateKeychain keychain;
+        DevService service(endpointPort());
+        ASSERT_TRUE(service.listening()) << service.failure();
+        auto window = openIn({"DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()});
+        enterAccount(*window, "alice", "wonderland");  // from a field
+        window->press({key});
+        EXPECT_TRUE(window->waitForAbsence(speech.paneStep)) << window->screen();
+        EXPECT_TRUE(window->waitFor(speech.introduction)) << window->screen();
         break;
       }
       case host::KeyEffect::closeButton: {
@@ -397,63 +512,75 @@ TEST(InstallerHostTerminal, TheTableOfKeysHoldsHere) {
         const PrivateKeychain keychain;  // the login is stored: closing exits 0
         DevService service(endpointPort());
         ASSERT_TRUE(service.listening()) << service.failure();
-        auto window = openWindow(onKeychain(keychain));
-        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        auto window = openIn({"DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()});
         window->press({key});  // before the summary: nothing
         EXPECT_EQ(window->exitStatus(300ms), std::nullopt);
         enterAccount(*window, "alice", "wonderland");
+        window->press({key});  // nor in a field of the pane
+        EXPECT_EQ(window->exitStatus(300ms), std::nullopt);
         window->press({"Enter"});
-        ASSERT_TRUE(window->waitFor(kSummaryText)) << window->screen();
+        ASSERT_TRUE(window->waitFor(speech.summary)) << window->screen();
         window->press({key});
         EXPECT_EQ(window->exitStatus(), "0") << window->screen();
         break;
       }
       case host::KeyEffect::escape: {
-        auto window = openWindow();
-        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        // Enter in the question keeps the window; its second button quits.
+        auto window = openIn();
         window->press({key});
-        EXPECT_TRUE(window->waitFor("Quit the installer?")) << window->screen();
+        ASSERT_TRUE(window->waitFor(speech.question)) << window->screen();
         window->press({"Enter"});
+        ASSERT_TRUE(window->waitForAbsence(speech.question)) << window->screen();
+        EXPECT_EQ(window->exitStatus(300ms), std::nullopt) << window->screen();
+        window->press({key});
+        ASSERT_TRUE(window->waitFor(speech.question)) << window->screen();
+        window->press({"Tab", "Enter"});
         EXPECT_EQ(window->exitStatus(), "1") << window->screen();
         break;
       }
       case host::KeyEffect::quit:
       case host::KeyEffect::interrupt: {
-        auto window = openWindow();
-        ASSERT_TRUE(window->waitFor(kIntroductionText));
+        auto window = openIn();
         window->press({key});
         EXPECT_EQ(window->exitStatus(), "1") << "at once: " << window->screen();
+        break;
+      }
+      case host::KeyEffect::modifiedLetter: {
+        // Every letter and digit with Alt but those of the table's buttons, in both fields: none
+        // types anything. (Ctrl with a letter is a control character in a terminal, never text.)
+        auto window = openIn();
+        window->press({"Enter"});
+        ASSERT_TRUE(window->waitFor(speech.paneStep)) << window->screen();
+        std::vector<std::string> typed;
+        for (char c = 'a'; c <= 'z'; ++c) {
+          if (c != 'c' && c != 'g') typed.push_back(std::string("M-") + c);
+        }
+        for (char c = '0'; c <= '9'; ++c) typed.push_back(std::string("M-") + c);
+        for (const auto* field : {"BRELM login:", "Password:"}) {
+          window->type("ab");
+          window->press(typed);
+          window->type("z");  // the last key, after all the others
+          EXPECT_TRUE(window->waitFor(field == std::string("Password:") ? bullets(3) : "abz"))
+              << window->screen();
+          EXPECT_EQ(window->exitStatus(100ms), std::nullopt) << window->screen();
+          window->press({"Tab"});
+        }
+        EXPECT_EQ(entryBeside(*window, "BRELM login:"), "abz") << window->screen();
+        EXPECT_EQ(entryBeside(*window, "Password:"), bullets(3)) << window->screen();
         break;
       }
       case host::KeyEffect::nextControl:
       case host::KeyEffect::enter:
       case host::KeyEffect::space:
-      case host::KeyEffect::backButton:
         break;  // each has a test of its own above and below
     }
   }
 }
 
-// The text of the entry on the row of `caption`, from the entry's column on (the frame's x of 17).
-std::string entryBeside(TmuxSession& window, const std::string& caption) {
-  const auto screen = window.screen();
-  std::istringstream lines(screen);
-  for (std::string line; std::getline(lines, line);) {
-    const auto at = line.find(caption);
-    if (at == std::string::npos) continue;
-    auto entry = line.size() > at + 17 ? line.substr(at + 17) : std::string();
-    while (!entry.empty() && entry.back() == ' ') entry.pop_back();
-    while (!entry.empty() && entry.front() == ' ') entry.erase(0, 1);
-    return entry;
-  }
-  return "(no " + caption + ")";
-}
-
-std::string bullets(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "\u2022";
-  return text;
-}
+INSTANTIATE_TEST_SUITE_P(InEveryLanguage, TheTableOfKeys, testing::ValuesIn(kLanguages),
+                         [](const testing::TestParamInfo<Speech>& info) {
+                           return std::string(info.param.language);
+                         });
 
 // Keys that reach the program in one read, as auto-typing tools and fast typists give them: each
 // takes effect in the order it came, focus changes included.
@@ -775,7 +902,7 @@ TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
 struct QuitCase {
   const char* name;
   const char* key;           // typed on the pane, or nothing
-  const char* confirmation;  // the question the key brings up, answered with Enter
+  const char* confirmation;  // the question the key brings up, answered with Quit
   int signal;                // sent instead of a key
   const char* status;
 };
@@ -794,7 +921,7 @@ TEST_P(QuittingRestoresTheTerminal, Quits) {
   if (quit.key != nullptr) window->press({quit.key});
   if (quit.confirmation != nullptr) {
     ASSERT_TRUE(window->waitFor(quit.confirmation)) << window->screen();
-    window->press({"Enter"});
+    window->press({"Tab", "Enter"});  // to Quit, past the default that stays
   }
   if (quit.signal != 0) {
     const auto pid = window->programPid();
@@ -845,24 +972,24 @@ TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
       {"fr",
        {"Installation des imprimantes BRELM", "Bienvenue. Ce programme installe",
         "\u25BA Introduction", "  Compte BRELM", "  R\u00E9sum\u00E9", "Maj-Tab : d\u00E9placer"},
-       "Continuer",
-       "Retour",
+       "&Continuer",
+       "Retour (&G)",
        "Quitter l'installation ?",
-       {"Quitter", "Annuler"}},
+       {"Poursuivre l'installation", "Quitter"}},
       {"de",
        {"BRELM-Druckerinstallation", "Willkommen. Dieses Programm richtet",
         "\u25BA Einf\u00FChrung", "  BRELM-Konto", "  \u00DCbersicht", "Umschalt-Tab: wechseln"},
-       "Weiter",
-       "Zur\u00FCck",
+       "Weiter (&C)",
+       "Zur\u00FCck (&G)",
        "Installation beenden?",
-       {"Beenden", "Abbrechen"}},
+       {"Installation fortsetzen", "Beenden"}},
       {"xx:es",
        {"BRELM Printers Installer", kIntroductionText, "\u25BA Introduction", "  BRELM Account",
         "  Summary", "Tab, Shift-Tab: move"},
        "Continue",
        "Go Back",
        "Quit the installer?",
-       {"Quit", "Cancel"}},
+       {"Keep Installing", "Quit"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -880,7 +1007,7 @@ TEST(InstallerHostTerminal, SpeaksTheUsersLanguage) {
     for (const auto& title : c.questionButtons) {
       EXPECT_NE(window->screen().find(title), std::string::npos) << title;
     }
-    // Escape answers with the translated Cancel: the window stays.
+    // Escape answers with the one that stays: the window stays.
     window->press({"Escape"});
     EXPECT_TRUE(window->waitForAbsence(c.question)) << window->screen();
     EXPECT_EQ(window->exitStatus(500ms), std::nullopt) << "still running";
@@ -928,8 +1055,6 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   window_->resize(100, 30);
   EXPECT_TRUE(window_->waitForAbsence("Enlarge it", 10s)) << window_->screen();
   EXPECT_NE(window_->screen().find("Loading..."), std::string::npos) << window_->screen();
-  window_->typeAhead("\x1b");  // Esc asks nothing while the exchange runs
-  ASSERT_TRUE(window_->waitUntilRead()) << "typed while the exchange runs";
   serverAnswers();
   ASSERT_TRUE(window_->waitFor("Answered after")) << window_->screen();
   std::this_thread::sleep_for(700ms);  // a kept key would act by then: a lone Esc takes 500 ms
@@ -939,6 +1064,40 @@ TEST_F(WaitingForTheService, TheWindowFollowsResizingAndDropsTypedKeys) {
   EXPECT_EQ(screen.find("Quit the installer?"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\u25BA <b>Stalling</b> & Account"), std::string::npos) << screen;
 }
+
+// Esc asks as on every step: the question's default stays and the exchange goes on to its
+// verdict; Quit, or Ctrl-C or Ctrl-Q in the question, end the installer with nothing stored.
+TEST_F(WaitingForTheService, EscAsksWhetherToQuitAndItsAnswerDecides) {
+  window_->press({"Escape"});
+  ASSERT_TRUE(window_->waitFor("Quit the installer?")) << window_->screen();
+  EXPECT_NE(window_->screen().find("already been removed"), std::string::npos) << window_->screen();
+  window_->press({"Enter"});
+  ASSERT_TRUE(window_->waitForAbsence("Quit the installer?")) << window_->screen();
+  EXPECT_TRUE(window_->waitFor("Loading...")) << "still waiting: " << window_->screen();
+  serverAnswers();
+  EXPECT_TRUE(window_->waitFor("Answered after")) << window_->screen();
+  EXPECT_EQ(window_->exitStatus(300ms), std::nullopt);
+}
+
+class QuittingInTheQuestionWhileWaiting : public WaitingForTheService,
+                                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(QuittingInTheQuestionWhileWaiting, EndsTheInstaller) {
+  window_->press({"Escape"});
+  ASSERT_TRUE(window_->waitFor("Quit the installer?")) << window_->screen();
+  window_->press({GetParam()});
+  if (GetParam() == std::string("Tab")) window_->press({"Enter"});  // to Quit, then pressed
+  EXPECT_EQ(window_->exitStatus(), "1") << window_->screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitCtrlCAndCtrlQ, QuittingInTheQuestionWhileWaiting,
+                         testing::Values("Tab", "C-c", "C-q"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           const std::string key = info.param;
+                           return key == "Tab"
+                                      ? std::string("Quit")
+                                      : "Ctrl" + std::string(1, char(std::toupper(key[2])));
+                         });
 
 TEST_F(WaitingForTheService, KeysTypedAfterTheLastWaitAreDroppedToo) {
   const auto linger = answer() + ".linger";
