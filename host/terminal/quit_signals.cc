@@ -17,8 +17,9 @@ volatile sig_atomic_t blocking = 0;
 std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 termios savedSettings{};
-// What the signals did before, put back to end the process: the program's own handler (the log's
-// closing line) or the default action.
+// What the signals did before the toolkit and the window took them over, put back to end the
+// process: the program's own handler (the log's closing line) or the default action; never the
+// toolkit's, which aborts.
 std::array<struct sigaction, 4> previousActions{};
 
 void restorePrevious(int number) {
@@ -56,8 +57,12 @@ void QuitSignals::install(std::string resetSequence, const termios& original) {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int number : kQuitSignals) sigaddset(&action.sa_mask, number);
+  for (const int number : kQuitSignals) sigaction(number, &action, nullptr);
+}
+
+void QuitSignals::keepTheProgramsHandling() {
   for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-    sigaction(kQuitSignals[i], &action, &previousActions[i]);
+    sigaction(kQuitSignals[i], nullptr, &previousActions[i]);
   }
 }
 

@@ -48,6 +48,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
                                   "output; use --script to drive the installer from a program"),
                  2);
   }
+  QuitSignals::keepTheProgramsHandling();
   NoticePresenter notices;
   FallbackWorkspace shownWorkspace(workspace, notices);
   // Ended before the process ends, on every way out but a signal during an exchange: the pane

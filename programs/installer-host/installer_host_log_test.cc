@@ -107,16 +107,19 @@ TEST(InstallerHostLog, AppendsEachStepOfEachRunToAFileOfTheUsersAlone) {
 
   const std::string text = contents(log);
   const std::string exchange =
-      "exchange: POST https://localhost:" + std::to_string(testing_support::endpointPort()) +
-      "/drivers/auth: reached 127.0.0.1 port " + std::to_string(testing_support::endpointPort());
+      "exchange with https://localhost:" + std::to_string(testing_support::endpointPort()) +
+      "/drivers/auth: POST: reached 127.0.0.1 port " +
+      std::to_string(testing_support::endpointPort());
   const std::vector<std::string> inOrder = {
       "installer-host ", " starts with the pane ", "the automation mode starts", exchange, "TLSv1.",
       "server certificate \"CN=localhost\" issued by \"CN=brelm-dev-service development CA\"",
       "HTTP 401, reply ", "0 redirects followed", "verdict: refused by the service", exchange,
       "HTTP 200, reply 15 bytes", "verdict: granted", "installer-host ends with exit status 0",
       // the second run, appended
-      "the automation mode starts", "exchange: failed after ", "connection refused",
-      "(libcurl: Failed to connect to localhost port",
+      "the automation mode starts",
+      "exchange with https://localhost:" + std::to_string(testing_support::endpointPort()) +
+          "/drivers/auth: failed after ",
+      "connection refused", "(libcurl: Failed to connect to localhost port",
       "verdict: Code 1 (no reply, or a reply that is not JSON)",
       "installer-host ends with exit status 0"};
   std::size_t at = 0;

@@ -545,7 +545,7 @@ TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
   text << in.rdbuf();
   std::filesystem::remove_all(folder);
   for (const char* part :
-       {"Z the window in the terminal opens\n", "Z exchange: POST https://", "HTTP 200",
+       {"Z the window in the terminal opens\n", "Z exchange with https://", "HTTP 200",
         "Z verdict: granted\n", "Z keychain-tool add-internet-password: exit status 0",
         "Z installer-host ends with exit status 0\n"}) {
     EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
