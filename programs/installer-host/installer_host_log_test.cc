@@ -1,7 +1,10 @@
 // installer-host's administrator's log (--log) in each mode, and its check of the service
 // (--check-service), against brelm-dev-service on the endpoint of the tests' bundle.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,34 +154,170 @@ TEST(InstallerHostLog, DashWritesTheLogToStandardError) {
   for (const auto& answer : run.out) EXPECT_THAT(answer, Not(HasSubstr("verdict")));
 }
 
-// Said before any window opens or any event is read, in every mode.
+// Said before any window opens or any event is read, in every mode: nothing but a regular file of
+// the user's own takes the log. A FIFO without a reader would hold the installer for ever, one
+// with a reader, or another user's file left open to all in a sticky folder, would hand them the
+// log.
 TEST(InstallerHostLog, AFileThatCannotBeOpenedIsAnErrorBeforeAnythingElse) {
   const TemporaryFolder folder;
   std::ofstream(folder.path() / "theirs") << "theirs\n";
   std::filesystem::create_symlink(folder.path() / "theirs", folder.path() / "link");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder.path() / "read-fifo").c_str(), 0600), 0);
+  const int reader = ::open((folder.path() / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   struct Case {
     std::filesystem::path path;
     const char* says;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {folder.path() / "missing" / "installer.log", "No such file or directory"},
       {folder.path(), "Is a directory"},
       {folder.path() / "link", "is a symbolic link"},
+      {folder.path() / "fifo", "is a FIFO"},
+      {folder.path() / "read-fifo", "is a FIFO"},
+      {"/dev/null", "is a device"},
   };
+  const passwd* nobody = ::getpwnam("nobody");
+  const auto sticky = folder.path() / "sticky";
+  if (::geteuid() == 0 && nobody != nullptr) {
+    std::filesystem::create_directory(sticky);
+    ::chmod(sticky.c_str(), 01777);
+    std::ofstream(sticky / "installer.log") << "theirs\n";
+    ::chmod((sticky / "installer.log").c_str(), 0666);
+    ASSERT_EQ(::chown((sticky / "installer.log").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    // The kernel's own guard in sticky folders (fs.protected_regular) may refuse it first.
+    cases.push_back({sticky / "installer.log", ""});
+  }
   for (const auto& c : cases) {
     for (const char* mode : {"--script", "--terminal", "--desktop"}) {
       const HostRun run = runInstallerHost({mode, "--log", c.path.string()}, {{{"do", "continue"}}},
                                            {"DISPLAY=", "WAYLAND_DISPLAY="});
       EXPECT_EQ(run.exitCode, 2) << mode << " " << c.path;
       EXPECT_THAT(run.err, HasSubstr("installer-host: "));
-      EXPECT_THAT(run.err, HasSubstr(c.says)) << mode << " " << c.path;
+      if (*c.says == '\0') {
+        EXPECT_THAT(run.err, ::testing::AnyOf(HasSubstr("belongs to another user"),
+                                              HasSubstr("Permission denied")))
+            << mode << " " << c.path;
+      } else {
+        EXPECT_THAT(run.err, HasSubstr(c.says)) << mode << " " << c.path;
+      }
       EXPECT_THAT(run.out, IsEmpty()) << mode;
     }
   }
+  ::close(reader);
   EXPECT_EQ(contents(folder.path() / "theirs"), "theirs\n");
+  if (std::filesystem::exists(sticky)) {
+    EXPECT_EQ(contents(sticky / "installer.log"), "theirs\n");
+  }
   const HostRun noFile = runInstallerHost({"--script", "--log"}, {});
   EXPECT_EQ(noFile.exitCode, 2);
   EXPECT_THAT(noFile.err, HasSubstr("--log needs a file"));
+}
+
+std::string lastLine(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+// Every run keeps the lines of --log in the member's own log too, a run after another, whether
+// --log is given or not; a state folder that cannot be used is said and the installer goes on.
+TEST(InstallerHostLog, EveryRunKeepsItsLinesInTheMembersOwnLog) {
+  std::unique_ptr<testing_support::PrivateKeychain> keychain;
+  if (testing_support::PrivateKeychain::available()) {
+    keychain = std::make_unique<testing_support::PrivateKeychain>();
+  }
+  const TemporaryFolder folder;
+  const std::string stateHome = "XDG_STATE_HOME=" + (folder.path() / "state").string();
+  const auto own = folder.path() / "state" / "brelm-printers" / "installer-host.log";
+  const auto chosen = folder.path() / "chosen.log";
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const HostRun first =
+      runInstallerHost({"--script", "--log", chosen.string()}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(first.exitCode, keychain ? 0 : 3) << first.err;
+  EXPECT_EQ(contents(own), contents(chosen)) << "the same lines in both";
+  EXPECT_THAT(contents(own), HasSubstr("verdict: granted\n"));
+  expectNoPassword(contents(own));
+  struct stat status {};
+  ASSERT_EQ(::stat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(own.parent_path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+  const HostRun second = runInstallerHost({"--script"}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(second.exitCode, keychain ? 0 : 3) << second.err;
+  const std::string both = contents(own);
+  ASSERT_EQ(both.substr(0, contents(chosen).size() + 1), contents(chosen) + "\n")
+      << "the second run after an empty line";
+  EXPECT_THAT(both.substr(contents(chosen).size() + 1), HasSubstr("verdict: granted\n"));
+
+  // Someone else's folder in its place: refused, said, and the installer runs on.
+  const std::size_t chosenBefore = contents(chosen).size();
+  std::filesystem::remove_all(own.parent_path());
+  std::filesystem::create_directory(folder.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(folder.path() / "elsewhere", own.parent_path());
+  const HostRun refused =
+      runInstallerHost({"--script", "--log", chosen.string()}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(refused.exitCode, keychain ? 0 : 3) << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("this run's log is not kept: the folder "));
+  EXPECT_THAT(refused.err, HasSubstr("is a symbolic link"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "elsewhere"));
+  EXPECT_THAT(contents(chosen).substr(chosenBefore),
+              HasSubstr("installer-host ends with exit status"))
+      << "--log is still written";
+}
+
+// However the automation mode ends, by its input, its \"quit\" or a quit signal, the last line of
+// both logs says so.
+TEST(InstallerHostLog, EveryWayOutOfTheAutomationModeLeavesAClosingLine) {
+  struct Case {
+    const char* what;
+    std::vector<nlohmann::json> events;
+    int signal;
+    const char* lastLineEnds;
+  };
+  const Case cases[] = {
+      {"the end of the input", {{{"do", "continue"}}}, 0, "installer-host ends with exit status 0"},
+      {"quit",
+       {{{"do", "continue"}}, {{"do", "quit"}}},
+       0,
+       "installer-host ends with exit status 0"},
+      {"SIGTERM", {{{"do", "continue"}}}, SIGTERM, "installer-host ends by signal SIGTERM"},
+      {"SIGINT", {{{"do", "continue"}}}, SIGINT, "installer-host ends by signal SIGINT"},
+      {"SIGHUP", {{{"do", "continue"}}}, SIGHUP, "installer-host ends by signal SIGHUP"},
+      {"SIGQUIT", {{{"do", "continue"}}}, SIGQUIT, "installer-host ends by signal SIGQUIT"},
+  };
+  for (const auto& c : cases) {
+    const TemporaryFolder folder;
+    const auto chosen = folder.path() / "chosen.log";
+    ChildProcess process(
+        {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE, "--script", "--log", chosen.string()},
+        {"XDG_STATE_HOME=" + (folder.path() / "state").string()});
+    for (const auto& event : c.events) {
+      process.writeInput(event.dump() + "\n");
+      ASSERT_TRUE(process.readLine(30s).has_value()) << c.what;
+    }
+    if (c.signal != 0) {
+      process.signal(c.signal);
+    } else {
+      process.closeInput();
+    }
+    const auto status = process.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << c.what;
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+          << c.what << ": ended as the signal ends a program";
+    }
+    for (const auto& log : {chosen, folder.path() / "state/brelm-printers/installer-host.log"}) {
+      EXPECT_THAT(lastLine(contents(log)),
+                  ::testing::MatchesRegex("20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z " +
+                                          std::string(c.lastLineEnds)))
+          << c.what << " in " << log;
+    }
+  }
 }
 
 TEST(InstallerHostCheckService, TrustsTheServiceWithItsAuthority) {
