@@ -13,10 +13,13 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "programs/installer-host/held_relay.h"
+#include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
@@ -317,6 +320,56 @@ TEST(InstallerHostLog, EveryWayOutOfTheAutomationModeLeavesAClosingLine) {
                                           std::string(c.lastLineEnds)))
           << c.what << " in " << log;
     }
+  }
+}
+
+// The window in a terminal ends through the toolkit, or from a signal handler while the exchange
+// holds it: each way still leaves the closing line.
+TEST(InstallerHostLog, EveryWayOutOfTheTerminalWindowLeavesAClosingLine) {
+  struct Case {
+    const char* what;
+    bool duringTheExchange;
+    const char* key;
+    int signal;
+    const char* lastLineEnds;
+  };
+  const Case cases[] = {
+      {"Ctrl-Q", false, "C-q", 0, "installer-host ends with exit status 1"},
+      {"SIGTERM", false, nullptr, SIGTERM, "installer-host ends by signal SIGTERM"},
+      {"SIGHUP", false, nullptr, SIGHUP, "installer-host ends by signal SIGHUP"},
+      {"SIGTERM during the exchange", true, nullptr, SIGTERM,
+       "installer-host ends by signal SIGTERM"},
+  };
+  const testing_support::DevService service(0);
+  ASSERT_TRUE(service.listening()) << service.failure();
+  for (const auto& c : cases) {
+    const TemporaryFolder folder;
+    std::optional<testing_support::HeldRelay> relay;
+    if (c.duringTheExchange) relay.emplace(testing_support::endpointPort(), service.port());
+    testing_support::TmuxSession::Options options;
+    options.environment = {"XDG_STATE_HOME=" + folder.path().string()};
+    testing_support::TmuxSession window(
+        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE}, options);
+    ASSERT_TRUE(window.waitFor("BRELM Account")) << c.what;
+    if (c.duringTheExchange) {
+      window.press({"Enter"});
+      ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+      window.type("alice");
+      window.press({"Enter"});
+      window.type("pw");
+      window.press({"Enter"});
+      ASSERT_TRUE(window.waitFor("Loading...")) << window.screen();
+    }
+    if (c.key != nullptr) window.press({c.key});
+    if (c.signal != 0) {
+      const auto pid = window.programPid();
+      ASSERT_TRUE(pid.has_value()) << c.what;
+      ::kill(*pid, c.signal);
+    }
+    ASSERT_TRUE(window.exitStatus().has_value()) << c.what;
+    EXPECT_THAT(lastLine(contents(folder.path() / "brelm-printers/installer-host.log")),
+                ::testing::EndsWith(c.lastLineEnds))
+        << c.what;
   }
 }
 
