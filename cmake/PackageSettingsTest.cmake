@@ -74,7 +74,7 @@ foreach(case IN LISTS cases)
 endforeach()
 
 # A wrong command line is told apart from a refused setting.
-foreach(arguments IN ITEMS "--no-such-option" "--endpoint")
+foreach(arguments IN ITEMS "--no-such-option" "--endpoint" "--no-autostart=yes")
   execute_process(COMMAND bash "${PACKAGE_SCRIPT}" ${good} --check ${arguments}
                   RESULT_VARIABLE result ERROR_VARIABLE message)
   if(NOT result EQUAL 2)

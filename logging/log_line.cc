@@ -64,12 +64,16 @@ void formatTimeStamp(std::int64_t millisecondsSinceEpoch, char (&out)[kTimeStamp
   p[24] = ' ';
 }
 
-std::string logLine(std::string_view text, std::chrono::system_clock::time_point when) {
+std::string timeStampOf(std::chrono::system_clock::time_point when) {
   char stamp[kTimeStampLength];
   formatTimeStamp(
       std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count(),
       stamp);
-  std::string line(stamp, kTimeStampLength);
+  return std::string(stamp, kTimeStampLength - 1);
+}
+
+std::string logLine(std::string_view text, std::chrono::system_clock::time_point when) {
+  std::string line = timeStampOf(when) + ' ';
   line += support::withVisibleControls(text);
   line += '\n';
   return line;

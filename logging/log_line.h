@@ -17,6 +17,9 @@ inline constexpr std::size_t kTimeStampLength = 25;
 // given digits: safe in a signal handler, and no locale can change a digit or a separator.
 void formatTimeStamp(std::int64_t millisecondsSinceEpoch, char (&out)[kTimeStampLength]);
 
+// "2026-12-19T02:54:29.123Z", the stamp without its space.
+std::string timeStampOf(std::chrono::system_clock::time_point when);
+
 // The stamp, the text with its control characters shown as placeholders (so that a text from a
 // server can neither break the line nor pass for another), and a line feed.
 std::string logLine(std::string_view text, std::chrono::system_clock::time_point when);

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "build_settings/build_settings.h"
 #include "programs/installer-host/held_relay.h"
 #include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
+#include "testing/program_run.h"
 #include "testing/test_certificates.h"
 
 namespace {
@@ -371,6 +373,67 @@ TEST(InstallerHostLog, EveryWayOutOfTheTerminalWindowLeavesAClosingLine) {
                 ::testing::EndsWith(c.lastLineEnds))
         << c.what;
   }
+}
+
+// The start at login (the package's autostart entry): the installer shows until the member has
+// once closed it from the summary or quit it, never to a member whose keychain already holds the
+// item, and the menu's entry shows it whatever the record says.
+TEST(InstallerHostFirstLogin, ShowsUntilClosedOrQuitAndNeverToAMemberWithAnItem) {
+  if (!testing_support::PrivateKeychain::available()) GTEST_SKIP() << "no keychain to ask";
+  const testing_support::PrivateKeychain keychain;
+  const TemporaryFolder folder;
+  const auto own = folder.path() / "brelm-printers" / "installer-host.log";
+  const auto open = [&](std::vector<std::string> arguments) {
+    testing_support::TmuxSession::Options options;
+    options.environment = {"XDG_STATE_HOME=" + folder.path().string(),
+                           "DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()};
+    arguments.insert(arguments.begin(),
+                     {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE});
+    return std::make_unique<testing_support::TmuxSession>(arguments, options);
+  };
+  {
+    auto window = open({"--first-login"});
+    ASSERT_TRUE(window->waitFor("BRELM Account")) << "shown at the first login";
+    window->press({"C-q"});
+    EXPECT_EQ(window->exitStatus(), "1");
+  }
+  EXPECT_THAT(contents(folder.path() / "brelm-printers/first-login"),
+              ::testing::MatchesRegex("quit 20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z\n"));
+  EXPECT_THAT(contents(own), HasSubstr("first login: the installer shows: the member has not yet"));
+  EXPECT_THAT(contents(own), HasSubstr("first login: the member quit the installer; it no longer"));
+  {
+    auto window = open({"--first-login"});
+    EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+  }
+  EXPECT_THAT(
+      contents(own),
+      HasSubstr("first login: the installer does not show: the member quit the installer at "));
+  {
+    auto window = open({});
+    EXPECT_TRUE(window->waitFor("BRELM Account")) << "the menu's entry shows it every time";
+    window->press({"C-q"});
+    EXPECT_EQ(window->exitStatus(), "1");
+  }
+
+  // A member with the item from before, and no record: not asked, and nothing recorded.
+  std::filesystem::remove(folder.path() / "brelm-printers/first-login");
+  ASSERT_EQ(testing_support::runProgram(std::string(build_settings::keychainToolPath),
+                                        {"add-internet-password", "-a", "alice", "-l",
+                                         "WENDIXPRINTER", "-s", "198.51.100.7", "-w"},
+                                        "wonderland\n")
+                .exitStatus,
+            0);
+  {
+    auto window = open({"--first-login"});
+    EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+  }
+  EXPECT_THAT(contents(own),
+              HasSubstr("the keychain already holds an item labelled \"WENDIXPRINTER\""));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "brelm-printers/first-login"));
+
+  const HostRun mixed = runInstallerHost({"--first-login", "--script"}, {});
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_THAT(mixed.err, HasSubstr("--first-login shows a window"));
 }
 
 TEST(InstallerHostCheckService, TrustsTheServiceWithItsAuthority) {

@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -11,6 +12,8 @@
 
 #include "build_settings/build_settings.h"
 #include "host/app/administrator_log.h"
+#include "host/app/first_login.h"
+#include "host/app/first_login_state.h"
 #include "host/app/installer.h"
 #include "host/app/key_table.h"
 #include "host/app/plugin_loader.h"
@@ -20,9 +23,11 @@
 #include "host/app/waiting_input_buffer.h"
 #include "host/app/window_run.h"
 #include "host/desktop/display_probe.h"
+#include "logging/log_line.h"
 #include "logging/user_log.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
+#include "programs/installer-host/stored_item_probe.h"
 #include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
 
@@ -30,6 +35,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     R"(Usage: installer-host [--plugin BUNDLE] [--log FILE] [--desktop | --terminal | --script]
+       installer-host [--plugin BUNDLE] [--log FILE] [--desktop | --terminal] --first-login
        installer-host [--plugin BUNDLE] --check-service
        installer-host --help | --version
 
@@ -54,6 +60,11 @@ Options:
                     FIFO, a device or another user's file is refused, as is a FILE that
                     cannot be opened (exit status 2). Every run also keeps this log in a file
                     of its own (see the end of this help)
+  --first-login     as started at a member's login by the package's autostart entry: show the
+                    installer only until the member has once closed it from its summary or
+                    quit it, and never when the keychain already holds an item labelled
+                    "WENDIXPRINTER" (nor when the package was built with --no-autostart);
+                    otherwise exit 0 at once. The menu's entry shows it every time
   --check-service   connect to the pane's service endpoint with the rules of its exchange,
                     without sending a login, a password or any request, and print the
                     address reached, the TLS version and cipher, each certificate's subject,
@@ -81,6 +92,7 @@ struct Options {
   bool desktop = false;
   bool terminal = false;
   bool checkService = false;
+  bool firstLogin = false;
   std::optional<std::filesystem::path> plugin;
   std::optional<std::string> log;
 };
@@ -133,6 +145,8 @@ int main(int argc, char** argv) {
       options.terminal = true;
     } else if (arg == "--check-service") {
       options.checkService = true;
+    } else if (arg == "--first-login") {
+      options.firstLogin = true;
     } else if (arg == "--plugin") {
       if (i + 1 >= argc) return usageError(host::translated("--plugin needs a bundle folder"));
       options.plugin = argv[++i];
@@ -150,6 +164,10 @@ int main(int argc, char** argv) {
   if (options.checkService && (options.script || options.desktop || options.terminal)) {
     return usageError(host::translated(
         "--check-service runs no installer: it takes no --desktop, --terminal or --script"));
+  }
+  if (options.firstLogin && (options.script || options.checkService)) {
+    return usageError(
+        host::translated("--first-login shows a window: it takes no --script or --check-service"));
   }
   if (options.checkService && options.log) {
     return usageError(host::translated(
@@ -189,7 +207,41 @@ int main(int argc, char** argv) {
     log.write("installer-host ends with exit status " + std::to_string(status));
     return status;
   };
-  host::WindowRunHooks windowHooks{log.sink(), {}, log.userLogPath().value_or("").string()};
+  if (options.firstLogin) {
+    const auto record = host::readFirstLoginRecord();
+    const auto answer =
+        host::firstLoginAnswer(INSTALLER_HOST_FIRST_LOGIN_AUTOSTART != 0, record, [] {
+          return installer_host::probeStoredItem(std::string(build_settings::keychainToolPath));
+        });
+    if (answer != host::FirstLoginAnswer::ask) {
+      log.write("first login: the installer does not show: " +
+                host::firstLoginReason(answer, record));
+      return logged(0);
+    }
+    log.write("first login: the installer shows: " + host::firstLoginReason(answer, record));
+  }
+  // A window the member saw and closed from its summary or quit is not shown again at login.
+  bool windowShown = false;
+  host::WindowRunHooks windowHooks{log.sink(), [&windowShown] { windowShown = true; },
+                                   log.userLogPath().value_or("").string()};
+  const auto windowEnded = [&](int status) {
+    const auto ending = host::windowEndingOf(status);
+    if (windowShown && ending) {
+      const bool closed = *ending == host::WindowEnding::closedFromSummary;
+      if (host::writeFirstLoginRecord(
+              {*ending, logging::timeStampOf(std::chrono::system_clock::now())})) {
+        log.write(closed ? "first login: the member closed the installer from its summary; it "
+                           "no longer shows at login"
+                         : "first login: the member quit the installer; it no longer shows at "
+                           "login");
+      } else {
+        log.write(
+            "first login: the state file cannot be written; the installer shows again at "
+            "the next login");
+      }
+    }
+    return logged(status);
+  };
   if (!options.script && !options.terminal) {
     std::string unreachable;
     if (const auto display = host::desktop::reachableDisplay(&unreachable)) {
@@ -198,7 +250,7 @@ int main(int argc, char** argv) {
       if (const auto status =
               installer_host::runDesktopWindow(besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE),
                                                bundle, *display, windowHooks, why)) {
-        return logged(*status);
+        return windowEnded(*status);
       }
       std::cerr << "installer-host: "
                 << host::filledIn(host::translated("the graphical window cannot be loaded: {1}"),
@@ -215,7 +267,7 @@ int main(int argc, char** argv) {
     log.write("the window in the terminal opens");
     if (const auto status = installer_host::runTerminalWindow(
             besideThisProgram(INSTALLER_HOST_TERMINAL_MODULE), bundle, windowHooks, why)) {
-      return logged(*status);
+      return windowEnded(*status);
     }
     std::cerr << "installer-host: the window in the terminal cannot be loaded: " << why << '\n';
     return logged(1);
