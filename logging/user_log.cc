@@ -60,27 +60,34 @@ bool writeAt(int descriptor, std::string_view bytes, std::size_t offset) {
   return true;
 }
 
-// Drops the oldest runs of the file open at `descriptor` as `budget` asks, and ends what stays
-// with the empty line that opens the new run. Its writers hold the file shared for each line:
-// the file is held alone meanwhile.
+// The empty line that opens a new run after `end` (the file's last bytes), unless the file is
+// empty or already ends with one (a run that wrote nothing).
+std::string_view separatorAfter(std::string_view end) {
+  if (end.empty() || end.ends_with("\n\n")) return "";
+  return end.ends_with('\n') ? "\n" : "\n\n";
+}
+
+// Ends the file open at `descriptor` with the empty line that opens the new run; when the
+// earlier runs have grown beyond `budget`, first drops the oldest of them until they fit in half
+// of it, so that the file is rewritten once in many runs rather than at every start. Its writers
+// hold the file shared for each line: the file is held alone meanwhile.
 void keepNewestRuns(int descriptor, std::size_t budget) {
   ::flock(descriptor, LOCK_EX);
   struct stat status {};
   if (::fstat(descriptor, &status) == 0) {
     const auto size = static_cast<std::size_t>(status.st_size);
-    // The end of the file alone: a file grown by other means is never read whole.
-    const std::size_t readFrom = size > budget + 2 ? size - budget - 2 : 0;
-    const std::string tail = readAt(descriptor, readFrom, size - readFrom);
-    const std::string_view kept = keptRuns(tail, readFrom == 0, budget);
-    // An empty line ends the runs that stay, unless one already does (a run that wrote nothing).
-    const std::string_view separator = kept.empty() || kept.ends_with("\n\n") ? ""
-                                       : kept.ends_with('\n')                 ? "\n"
-                                                                              : "\n\n";
-    if (readFrom == 0 && kept.size() == tail.size()) {
-      writeAt(descriptor, separator, size);
-    } else if (const std::string staying = std::string(kept) + std::string(separator);
-               writeAt(descriptor, staying, 0)) {
-      ::ftruncate(descriptor, static_cast<off_t>(staying.size()));
+    if (size <= budget) {
+      writeAt(descriptor, separatorAfter(readAt(descriptor, size < 2 ? 0 : size - 2, 2)), size);
+    } else {
+      // The end of the file alone: a file grown by other means is never read whole.
+      const std::size_t keep = budget / 2;
+      const std::size_t readFrom = size > keep + 2 ? size - keep - 2 : 0;
+      const std::string tail = readAt(descriptor, readFrom, size - readFrom);
+      const std::string_view kept = keptRuns(tail, readFrom == 0, keep);
+      const std::string staying = std::string(kept) + std::string(separatorAfter(kept));
+      if (writeAt(descriptor, staying, 0)) {
+        ::ftruncate(descriptor, static_cast<off_t>(staying.size()));
+      }
     }
   }
   ::flock(descriptor, LOCK_UN);

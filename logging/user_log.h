@@ -2,9 +2,10 @@
 // folder (user_state_folder.h), so that a member can send it when asked.
 //
 // The file keeps the last runs up to a size: each run is appended after an empty line, and when
-// a run opens the file, the oldest runs are dropped until the earlier runs fit their share. A run
-// itself writes up to its own share, then says once that the rest is not kept; so the file never
-// grows beyond the two shares together. The file is mode 0600 in a folder of mode 0700, and is
+// a run opens the file and finds the earlier runs beyond their share, the oldest are dropped
+// until the rest fit in half of it (the file is rewritten once in many runs). A run itself writes
+// up to its own share, then says once that the rest is not kept; so the file never grows beyond
+// the two shares together. The file is mode 0600 in a folder of mode 0700, and is
 // refused, as the log of --log is (log_file.h), when it is anything but a regular file of the
 // user's own.
 //
