@@ -17,28 +17,20 @@
 #include <future>
 #include <sstream>
 
+#include "testing/temporary_folder.h"
+
 namespace logging {
 namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
+using testing_support::fileContents;
+
 class LogFileTest : public ::testing::Test {
  protected:
-  LogFileTest() {
-    char pattern[] = "/tmp/log-file-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-  }
-  ~LogFileTest() override { std::filesystem::remove_all(folder_); }
-
-  static std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::filesystem::path folder_;
+  const testing_support::TemporaryFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.path();
 };
 
 // The open is said to end within a bound: a FIFO without a reader must not hold it.
@@ -87,7 +79,7 @@ TEST_F(LogFileTest, RefusesWhatIsNotARegularFileOfTheUsersOwnSayingWhy) {
   for (const auto& c : cases) EXPECT_THAT(refusalOf(c.path), HasSubstr(c.says)) << c.path;
   ::close(reader);
   ::close(socketDescriptor);
-  EXPECT_EQ(contents(target), "theirs\n");
+  EXPECT_EQ(fileContents(target), "theirs\n");
 }
 
 // A file open to everyone in a folder everyone may write to, left there by another user: the
@@ -103,7 +95,7 @@ TEST_F(LogFileTest, RefusesAnotherUsersFileWhateverItsMode) {
   // The kernel's own guard in sticky folders (fs.protected_regular) may refuse it first.
   EXPECT_THAT(refusalOf(planted), ::testing::AnyOf(HasSubstr("belongs to another user"),
                                                    HasSubstr("Permission denied")));
-  EXPECT_EQ(contents(planted), "planted\n");
+  EXPECT_EQ(fileContents(planted), "planted\n");
 }
 
 TEST_F(LogFileTest, CreatesTheFileForTheUserAloneAndAppendsWholeLines) {
@@ -115,7 +107,7 @@ TEST_F(LogFileTest, CreatesTheFileForTheUserAloneAndAppendsWholeLines) {
     file.append("one\n");
     file.append("two\n");
   }
-  EXPECT_EQ(contents(path), "earlier\none\ntwo\n");
+  EXPECT_EQ(fileContents(path), "earlier\none\ntwo\n");
   const mode_t before = ::umask(0);
   { LogFile::open(folder_ / "new.log"); }
   ::umask(before);

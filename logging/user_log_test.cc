@@ -17,6 +17,7 @@
 
 #include "logging/log_line.h"
 #include "logging/user_state_folder.h"
+#include "testing/temporary_folder.h"
 
 namespace logging {
 namespace {
@@ -44,12 +45,6 @@ class UserLogTest : public ::testing::Test {
     } else {
       ::unsetenv(name);
     }
-  }
-  static std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   static mode_t modeOf(const std::filesystem::path& path) {
     struct stat status {};
@@ -96,7 +91,8 @@ TEST_F(UserLogTest, IsAFileOfModeSixHundredInAFolderOfModeSevenHundred) {
   ::umask(before);
   EXPECT_EQ(modeOf(base_ / "state/brelm-printers"), 0700u);
   EXPECT_EQ(modeOf(base_ / "state/brelm-printers/installer-host.log"), 0600u);
-  EXPECT_EQ(contents(base_ / "state/brelm-printers/installer-host.log"), "one\n\ntwo\n");
+  EXPECT_EQ(testing_support::fileContents(base_ / "state/brelm-printers/installer-host.log"),
+            "one\n\ntwo\n");
 }
 
 TEST_F(UserLogTest, RefusesALinkAFifoOrAFileInThePlaceOfItsFolderOrFile) {
@@ -154,7 +150,7 @@ TEST_F(UserLogTest, KeepsTheLastRunsWithinItsBound) {
     ASSERT_LE(std::filesystem::file_size(path), shares.earlierRuns + shares.thisRun + 2)
         << "after run " << run;
   }
-  const std::string text = contents(path);
+  const std::string text = testing_support::fileContents(path);
   EXPECT_THAT(text, HasSubstr("run 59 line 3 "));
   EXPECT_THAT(text, HasSubstr("run 58 line 2 "));
   EXPECT_THAT(text, ::testing::Not(HasSubstr("run 1 ")));
@@ -176,8 +172,9 @@ TEST_F(UserLogTest, KeepsTheLastRunsWithinItsBound) {
     UserLog log = UserLog::open("installer-host", shares);
     for (int i = 0; i < 100; ++i) log.append(std::string(50, 'x') + "\n");
   }
-  EXPECT_THAT(contents(path), HasSubstr("the rest of this run is not kept: the log keeps 1000 "
-                                        "bytes of each run\n"));
+  EXPECT_THAT(testing_support::fileContents(path),
+              HasSubstr("the rest of this run is not kept: the log keeps 1000 "
+                        "bytes of each run\n"));
 }
 
 }  // namespace

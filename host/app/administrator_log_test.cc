@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/temporary_folder.h"
+
 namespace host {
 namespace {
 
@@ -18,20 +20,12 @@ using ::testing::HasSubstr;
 
 class AdministratorLogTest : public ::testing::Test {
  protected:
-  AdministratorLogTest() {
-    char pattern[] = "/tmp/administrator-log-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-  }
-  ~AdministratorLogTest() override { std::filesystem::remove_all(folder_); }
-
   static std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::fileContents(path);
   }
 
-  std::filesystem::path folder_;
+  const testing_support::TemporaryFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.path();
 };
 
 // 2026-12-19 02:54:29.123 UTC

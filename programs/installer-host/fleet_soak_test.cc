@@ -23,6 +23,7 @@
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -40,22 +41,10 @@ struct Account {
 const Account kAccounts[] = {
     {"alice", "wonderland"}, {"bob", "builder"}, {"jean dupont", "mot de passe \u00e9"}};
 
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 class FleetSoak : public ::testing::Test {
  protected:
-  FleetSoak() {
-    char pattern[] = "/tmp/fleet-soak-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-  }
-  ~FleetSoak() override { std::filesystem::remove_all(folder_); }
-
-  std::filesystem::path folder_;
+  const testing_support::TemporaryFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.path();
 };
 
 TEST_F(FleetSoak, TwoHundredAttemptsOfTheInstalledPackageEachLeaveOneItemAndItsLog) {
@@ -111,7 +100,7 @@ TEST_F(FleetSoak, TwoHundredAttemptsOfTheInstalledPackageEachLeaveOneItemAndItsL
       EXPECT_EQ(answers[3]["step"], "pane") << "run " << run << ": refused";
       EXPECT_EQ(answers[6]["step"], "summary") << "run " << run << ": granted";
     }
-    const std::string text = contents(log);
+    const std::string text = testing_support::fileContents(log);
     for (const char* line :
          {"exchange with https://localhost:", "verdict: refused by the service\n",
           "verdict: granted\n", "keychain-tool add-internet-password: exit status 0 after ",

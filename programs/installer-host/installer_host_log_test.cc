@@ -25,6 +25,7 @@
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/program_run.h"
+#include "testing/temporary_folder.h"
 #include "testing/test_certificates.h"
 
 namespace {
@@ -35,24 +36,10 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing_support::ChildProcess;
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    char pattern[] = "/tmp/installer-host-log-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TemporaryFolder;
 
 std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing_support::fileContents(path);
 }
 
 struct HostRun {
@@ -273,6 +260,64 @@ TEST(InstallerHostLog, EveryRunKeepsItsLinesInTheMembersOwnLog) {
   EXPECT_THAT(contents(chosen).substr(chosenBefore),
               HasSubstr("installer-host ends with exit status"))
       << "--log is still written";
+}
+
+// The summary of the window in a terminal names the member's log, however long its path, with
+// the window's rows grown to hold it: the buttons stay clear of the text and take a click.
+TEST(InstallerHostLog, TheTerminalWindowsSummarySaysWhereTheLogIs) {
+  if (!testing_support::PrivateKeychain::available()) GTEST_SKIP() << "no keychain to store in";
+  const testing_support::PrivateKeychain keychain;
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const TemporaryFolder folder;
+  const auto state = folder.path() / std::string(120, 's');
+  testing_support::TmuxSession::Options options;
+  options.environment = {"XDG_STATE_HOME=" + state.string(),
+                         "DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()};
+  testing_support::TmuxSession window(
+      {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE}, options);
+  const auto clickOn = [&window](const std::string& text) {
+    const auto cell = window.locate(text);
+    ASSERT_TRUE(cell.has_value()) << text << " is not on the screen:\n" << window.screen();
+    window.click(cell->column + 1, cell->row);
+  };
+  ASSERT_TRUE(window.waitFor("Continue"));
+  clickOn("Continue");
+  ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+  window.type("alice");
+  window.press({"Tab"});
+  window.type("wonderland");
+  clickOn("Continue");
+  ASSERT_TRUE(window.waitFor("If your administrator asks for the installer's log, it is the"))
+      << window.screen();
+  EXPECT_TRUE(window.waitFor("installer-host.log.")) << window.screen();
+  clickOn("Close");
+  EXPECT_EQ(window.exitStatus(), "0") << window.screen();
+}
+
+// --help says where the member's log is, in the member's language, without making anything.
+TEST(InstallerHostLog, HelpSaysWhereTheMembersLogIsInEachLanguage) {
+  const TemporaryFolder folder;
+  const std::string path = (folder.path() / "brelm-printers/installer-host.log").string();
+  struct Case {
+    const char* language;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"en", "The log of every run is kept in " + path + " (the last runs, up to 512 KiB)."},
+      {"fr", "Le journal de chaque exécution est conservé dans " + path},
+      {"de", "Das Protokoll jedes Laufs wird in " + path + " aufbewahrt"},
+  };
+  for (const auto& c : cases) {
+    ChildProcess help(
+        {INSTALLER_HOST_PROGRAM, "--help"},
+        {"XDG_STATE_HOME=" + folder.path().string(), std::string("LANGUAGE=") + c.language});
+    std::string out;
+    while (const auto line = help.readLine(10s)) out += *line + "\n";
+    EXPECT_EQ(help.exitCode(10s), 0) << c.language;
+    EXPECT_THAT(out, HasSubstr(c.says)) << c.language;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 // However the automation mode ends, by its input, its \"quit\" or a quit signal, the last line of
