@@ -3,7 +3,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -12,8 +11,6 @@
 
 #include "build_settings/build_settings.h"
 #include "host/app/administrator_log.h"
-#include "host/app/first_login.h"
-#include "host/app/first_login_state.h"
 #include "host/app/installer.h"
 #include "host/app/key_table.h"
 #include "host/app/plugin_loader.h"
@@ -23,11 +20,10 @@
 #include "host/app/waiting_input_buffer.h"
 #include "host/app/window_run.h"
 #include "host/desktop/display_probe.h"
-#include "logging/log_line.h"
 #include "logging/user_log.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
-#include "programs/installer-host/stored_item_probe.h"
+#include "programs/installer-host/first_login_run.h"
 #include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
 
@@ -207,39 +203,13 @@ int main(int argc, char** argv) {
     log.write("installer-host ends with exit status " + std::to_string(status));
     return status;
   };
-  if (options.firstLogin) {
-    const auto record = host::readFirstLoginRecord();
-    const auto answer =
-        host::firstLoginAnswer(INSTALLER_HOST_FIRST_LOGIN_AUTOSTART != 0, record, [] {
-          return installer_host::probeStoredItem(std::string(build_settings::keychainToolPath));
-        });
-    if (answer != host::FirstLoginAnswer::ask) {
-      log.write("first login: the installer does not show: " +
-                host::firstLoginReason(answer, record));
-      return logged(0);
-    }
-    log.write("first login: the installer shows: " + host::firstLoginReason(answer, record));
-  }
+  if (options.firstLogin && !installer_host::showsAtThisLogin(log)) return logged(0);
   // A window the member saw and closed from its summary or quit is not shown again at login.
   bool windowShown = false;
   host::WindowRunHooks windowHooks{log.sink(), [&windowShown] { windowShown = true; },
                                    log.userLogPath().value_or("").string()};
   const auto windowEnded = [&](int status) {
-    const auto ending = host::windowEndingOf(status);
-    if (windowShown && ending) {
-      const bool closed = *ending == host::WindowEnding::closedFromSummary;
-      if (host::writeFirstLoginRecord(
-              {*ending, logging::timeStampOf(std::chrono::system_clock::now())})) {
-        log.write(closed ? "first login: the member closed the installer from its summary; it "
-                           "no longer shows at login"
-                         : "first login: the member quit the installer; it no longer shows at "
-                           "login");
-      } else {
-        log.write(
-            "first login: the state file cannot be written; the installer shows again at "
-            "the next login");
-      }
-    }
+    installer_host::recordWindowEnding(log, windowShown, status);
     return logged(status);
   };
   if (!options.script && !options.terminal) {
