@@ -85,9 +85,8 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
                                            const std::string& userLogPath) {
   std::vector<std::string> paragraphs = whatBecameOf(write);
   if (!userLogPath.empty()) {
-    paragraphs.push_back(filledIn(
-        translated("If your administrator asks for the installer's log, it is the file {1}."),
-        {userLogPath}));
+    paragraphs.push_back(
+        filledIn(translated("The installer's log, for your administrator: {1}"), {userLogPath}));
   }
   return paragraphs;
 }

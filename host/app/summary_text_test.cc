@@ -13,8 +13,7 @@ using ::testing::Not;
 // one, and a window sizing itself for every summary counts that paragraph too.
 TEST(SummaryText, EndsWithWhereTheMembersLogIsWhenThereIsOne) {
   const std::string path = "/home/jean dupont/.local/state/brelm-printers/installer-host.log";
-  const std::string said =
-      "If your administrator asks for the installer's log, it is the file " + path + ".";
+  const std::string said = "The installer's log, for your administrator: " + path;
   const auto withLog = everySummary("198.51.100.7", path);
   const auto without = everySummary("198.51.100.7");
   ASSERT_EQ(withLog.size(), without.size());

@@ -288,9 +288,8 @@ TEST(InstallerHostLog, TheTerminalWindowsSummarySaysWhereTheLogIs) {
   window.press({"Tab"});
   window.type("wonderland");
   clickOn("Continue");
-  ASSERT_TRUE(window.waitFor("If your administrator asks for the installer's log, it is the"))
-      << window.screen();
-  EXPECT_TRUE(window.waitFor("installer-host.log.")) << window.screen();
+  ASSERT_TRUE(window.waitFor("The installer's log, for your administrator:")) << window.screen();
+  EXPECT_TRUE(window.waitFor("installer-host.log")) << window.screen();
   clickOn("Close");
   EXPECT_EQ(window.exitStatus(), "0") << window.screen();
 }

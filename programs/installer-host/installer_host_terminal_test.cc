@@ -20,6 +20,7 @@
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/process_children.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -753,13 +754,18 @@ TEST(InstallerHostTerminal, TheMousePressesButtons) {
   EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos);
 }
 
+// The rows the window needs are the pane's, or those of its longest summary, which names the
+// member's log: a log path of a known length here.
 TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
+  const testing_support::TemporaryFolder state;
   TmuxSession::Options options;
   options.width = 60;
   options.height = 16;
+  options.environment = {"XDG_STATE_HOME=" + state.path().string()};
   auto window = openWindow(options);
   ASSERT_TRUE(window->waitFor("Enlarge it")) << window->screen();
-  EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 20"), std::string::npos);
+  EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 21"), std::string::npos)
+      << window->screen();
   window->press({"l", "c", "M-c", "g"});  // the hidden buttons' hotkeys press nothing
   EXPECT_EQ(window->exitStatus(300ms), std::nullopt) << "still running";
   window->resize(80, 24);
