@@ -85,8 +85,11 @@ void keepNewestRuns(int descriptor, std::size_t budget) {
       const std::string tail = readAt(descriptor, readFrom, size - readFrom);
       const std::string_view kept = keptRuns(tail, readFrom == 0, keep);
       const std::string staying = std::string(kept) + std::string(separatorAfter(kept));
+      // A file that cannot be cut (it never happens to a regular file of one's own) keeps its
+      // older bytes after what stays: the log is longer, never lost.
       if (writeAt(descriptor, staying, 0)) {
-        ::ftruncate(descriptor, static_cast<off_t>(staying.size()));
+        [[maybe_unused]] const int cut =
+            ::ftruncate(descriptor, static_cast<off_t>(staying.size()));
       }
     }
   }
