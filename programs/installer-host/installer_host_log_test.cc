@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_settings/build_settings.h"
@@ -417,6 +418,45 @@ TEST(InstallerHostLog, EveryWayOutOfTheTerminalWindowLeavesAClosingLine) {
                 ::testing::EndsWith(c.lastLineEnds))
         << c.what;
   }
+}
+
+// The graphical window takes the quit signals over while it runs and closes itself first: each
+// still ends the logs with its closing line (SIGQUIT, which the window leaves alone, too).
+TEST(InstallerHostLog, EveryQuitSignalToTheGraphicalWindowLeavesAClosingLine) {
+  const std::string xvfb = testing_support::findOnPath("Xvfb");
+  const std::string xdotool = testing_support::findOnPath("xdotool");
+  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  ChildProcess server(
+      {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+  const auto number = server.readLine(10s);
+  ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
+  const std::string display = ":" + *number;
+  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                     std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGQUIT, "SIGQUIT"}}) {
+    const TemporaryFolder folder;
+    ChildProcess installer({INSTALLER_HOST_PROGRAM, "--desktop", "--plugin", PANE_BUNDLE},
+                           {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                            "XDG_STATE_HOME=" + folder.path().string()});
+    bool mapped = false;
+    for (int i = 0; i < 300 && !mapped; ++i) {
+      ChildProcess search(
+          {xdotool, "search", "--onlyvisible", "--name", "BRELM Printers Installer"},
+          {"DISPLAY=" + display});
+      search.closeInput();
+      mapped = search.readLine(5s).has_value();
+      search.waitForExit(5s);
+      if (!mapped) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(mapped) << name << ": no window; " << installer.errorOutput();
+    installer.signal(signal);
+    const auto status = installer.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << name;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << name;
+    EXPECT_THAT(lastLine(contents(folder.path() / "brelm-printers/installer-host.log")),
+                ::testing::EndsWith(std::string("installer-host ends by signal ") + name));
+  }
+  server.signal(SIGTERM);
+  server.waitForExit();
 }
 
 // The start at login (the package's autostart entry): the installer shows until the member has
