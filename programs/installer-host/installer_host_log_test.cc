@@ -293,6 +293,9 @@ TEST(InstallerHostLog, TheTerminalWindowsSummarySaysWhereTheLogIs) {
   EXPECT_TRUE(window.waitFor("installer-host.log")) << window.screen();
   clickOn("Close");
   EXPECT_EQ(window.exitStatus(), "0") << window.screen();
+  // Closed from the summary: the start at login stops.
+  EXPECT_THAT(contents(state / "brelm-printers/first-login"),
+              ::testing::MatchesRegex("closed-from-summary 20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z\n"));
 }
 
 // --help says where the member's log is, in the member's language, without making anything.
