@@ -1,6 +1,6 @@
 #include "backends/exchange_account.h"
 
-#include <cstdio>
+#include "support/decimal_text.h"
 
 namespace backends {
 namespace {
@@ -12,9 +12,10 @@ std::string redirectsText(int redirects) {
 
 }  // namespace
 
-std::string requestLabel(int redirect) {
-  return redirect == 0 ? std::string("exchange:")
-                       : "exchange, redirect " + std::to_string(redirect) + ":";
+std::string requestLabel(std::string_view endpoint, int redirect) {
+  std::string label = "exchange with " + std::string(endpoint);
+  if (redirect != 0) label += ", redirect " + std::to_string(redirect);
+  return label;
 }
 
 RequestFacts requestFactsOf(CURL* curl, std::optional<TlsSessionFacts> tls, long status,
@@ -34,15 +35,12 @@ RequestFacts requestFactsOf(CURL* curl, std::optional<TlsSessionFacts> tls, long
 }
 
 std::string millisecondsText(std::chrono::microseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1000.0);
-  return text;
+  return support::decimalText(time.count(), 3) + " ms";
 }
 
-std::string requestLine(std::string_view method, std::string_view url, int redirect,
+std::string requestLine(std::string_view endpoint, std::string_view method, int redirect,
                         const RequestFacts& facts) {
-  std::string line = requestLabel(redirect) + ' ' + std::string(method);
-  if (redirect == 0) line += ' ' + std::string(url);
+  std::string line = requestLabel(endpoint, redirect) + ": " + std::string(method);
   line += ": reached " + (facts.address.empty() ? std::string("(no address)") : facts.address);
   if (facts.tls) {
     line +=
@@ -53,20 +51,20 @@ std::string requestLine(std::string_view method, std::string_view url, int redir
   return line;
 }
 
-std::string failureLine(int redirect, std::chrono::microseconds elapsed,
+std::string failureLine(std::string_view endpoint, int redirect, std::chrono::microseconds elapsed,
                         const TransferFailure& failure) {
-  return requestLabel(redirect) + " failed after " + millisecondsText(elapsed) + ": " +
+  return requestLabel(endpoint, redirect) + ": failed after " + millisecondsText(elapsed) + ": " +
          failureDescription(failure);
 }
 
-std::string quitLine(std::chrono::microseconds elapsed) {
-  return "exchange: given up after " + millisecondsText(elapsed) +
+std::string quitLine(std::string_view endpoint, std::chrono::microseconds elapsed) {
+  return requestLabel(endpoint, 0) + ": given up after " + millisecondsText(elapsed) +
          ": the installer was quit while it waited";
 }
 
-std::string endLine(long status, std::size_t replyBytes, int redirects,
+std::string endLine(std::string_view endpoint, long status, std::size_t replyBytes, int redirects,
                     std::chrono::microseconds elapsed) {
-  return "exchange: done: HTTP " + std::to_string(status) + ", reply " +
+  return requestLabel(endpoint, 0) + ": done: HTTP " + std::to_string(status) + ", reply " +
          std::to_string(replyBytes) + " bytes, " + redirectsText(redirects) + ", " +
          millisecondsText(elapsed) + " in all";
 }

@@ -29,20 +29,21 @@ struct RequestFacts {
 RequestFacts requestFactsOf(CURL* curl, std::optional<TlsSessionFacts> tls, long status,
                             std::size_t replyBytes);
 
-// "exchange:" for the request as sent, "exchange, redirect N:" for the Nth redirect's.
-std::string requestLabel(int redirect);
+// What every line of an exchange begins with: "exchange with ENDPOINT" for the request as sent,
+// "exchange with ENDPOINT, redirect N" for the Nth redirect's. A line names the endpoint it tried
+// even when nothing answered (libcurl's own words give only an address and a port), and never a
+// redirect's address, which is the server's choice and may hold anything.
+std::string requestLabel(std::string_view endpoint, int redirect);
 
 // "1.234 ms"
 std::string millisecondsText(std::chrono::microseconds time);
 
-// The first request names the endpoint; a redirect's only its place and method, since its address
-// is the server's choice.
-std::string requestLine(std::string_view method, std::string_view url, int redirect,
+std::string requestLine(std::string_view endpoint, std::string_view method, int redirect,
                         const RequestFacts& facts);
-std::string failureLine(int redirect, std::chrono::microseconds elapsed,
+std::string failureLine(std::string_view endpoint, int redirect, std::chrono::microseconds elapsed,
                         const TransferFailure& failure);
-std::string quitLine(std::chrono::microseconds elapsed);
-std::string endLine(long status, std::size_t replyBytes, int redirects,
+std::string quitLine(std::string_view endpoint, std::chrono::microseconds elapsed);
+std::string endLine(std::string_view endpoint, long status, std::size_t replyBytes, int redirects,
                     std::chrono::microseconds elapsed);
 
 }  // namespace backends

@@ -247,14 +247,15 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
   const auto tell = [this](const std::string& line) {
     if (options_.log) options_.log(line);
   };
+  const std::string& endpoint = request.url;
   if (!curlIsReady()) {
-    tell("exchange: libcurl cannot be set up");
+    tell(requestLabel(endpoint, 0) + ": libcurl cannot be set up");
     return std::nullopt;
   }
   const MultiHandle multi(curl_multi_init());
   const EasyHandle handle(curl_easy_init());
   if (!multi || !handle) {
-    tell("exchange: libcurl cannot be set up");
+    tell(requestLabel(endpoint, 0) + ": libcurl cannot be set up");
     return std::nullopt;
   }
   CURL* const curl = handle.get();
@@ -276,14 +277,14 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
     char curlMessage[CURL_ERROR_SIZE] = "";
     TlsWitness tls;
     if (timeLeft.count() <= 0) {
-      tell(failureLine(redirects, elapsed(), {.result = CURLE_OPERATION_TIMEDOUT}));
+      tell(failureLine(endpoint, redirects, elapsed(), {.result = CURLE_OPERATION_TIMEDOUT}));
       return std::nullopt;
     }
     if (!headers || !configure(curl, *current, options_, headers->get(), sink, timeLeft) ||
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage) != CURLE_OK ||
         (options_.log && !tls.watch(curl))) {
-      tell(requestLabel(redirects) +
-           " the request cannot be set up (a header holds a line break, or "
+      tell(requestLabel(endpoint, redirects) +
+           ": the request cannot be set up (a header holds a line break, or "
            "libcurl refused an option)");
       return std::nullopt;
     }
@@ -292,13 +293,13 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
     const std::optional<CURLcode> result = performWhileBlocked(multi.get(), curl, whileBlocked);
     if (result != CURLE_OK || sink.overflowed || sink.unaskedCoding) {
       if (quit) {
-        tell(quitLine(elapsed()));
+        tell(quitLine(endpoint, elapsed()));
       } else if (!result) {
-        tell(requestLabel(redirects) + " libcurl's multi interface failed");
+        tell(requestLabel(endpoint, redirects) + ": libcurl's multi interface failed");
       } else {
         long verifyResult = 0;
         curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
-        tell(failureLine(redirects, elapsed(),
+        tell(failureLine(endpoint, redirects, elapsed(),
                          {.result = *result,
                           .verifyResult = verifyResult,
                           .curlMessage = curlMessage,
@@ -313,11 +314,11 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
         curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK) {
-      tell(requestLabel(redirects) + " libcurl cannot tell the reply's status");
+      tell(requestLabel(endpoint, redirects) + ": libcurl cannot tell the reply's status");
       return std::nullopt;
     }
     if (options_.log) {
-      tell(requestLine(current->method, current->url, redirects,
+      tell(requestLine(endpoint, current->method, redirects,
                        requestFactsOf(curl, std::move(tls.facts), status, sink.body.size())));
     }
     // A redirect that is not followed ends the exchange, its own body the reply.
@@ -325,16 +326,16 @@ std::optional<std::string> CurlHttpTransport::send(const platform::HttpRequest& 
         location == nullptr ? std::nullopt : requestAfterRedirect(*current, status, location);
     if (!next) {
       if (location != nullptr) {
-        tell(requestLabel(redirects) +
-             " its redirect was not followed: it leads to another origin, or its address cannot "
+        tell(requestLabel(endpoint, redirects) +
+             ": its redirect was not followed: it leads to another origin, or its address cannot "
              "be read; its own body is the reply");
       }
-      tell(endLine(status, sink.body.size(), redirects, elapsed()));
+      tell(endLine(endpoint, status, sink.body.size(), redirects, elapsed()));
       return std::move(sink.body);
     }
     if (redirects == kMaxRedirects) {
-      tell("exchange: failed after " + millisecondsText(elapsed()) + ": more than " +
-           std::to_string(kMaxRedirects) + " redirects");
+      tell(requestLabel(endpoint, redirects) + ": failed after " + millisecondsText(elapsed()) +
+           ": more than " + std::to_string(kMaxRedirects) + " redirects");
       return std::nullopt;
     }
     redirected = std::move(next);

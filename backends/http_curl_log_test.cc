@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backends/http_curl.h"
+#include "testing/eight_bit_locale.h"
 #include "testing/https_test_server.h"
 #include "testing/idle_port.h"
 #include "testing/libcurl_exchange.h"
@@ -69,9 +70,14 @@ std::string httpReply(std::string_view head, std::string_view body) {
          "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
+struct ExchangeLog {
+  std::string endpoint;
+  std::vector<std::string> lines;
+};
+
 // Sends the request on a thread of its own, so that a transport that never gives up fails the
 // test instead of hanging it; returns the lines the log was told.
-std::vector<std::string> logOfOneExchange(const Case& c) {
+ExchangeLog logOfOneExchange(const Case& c) {
   const Scene scene = c.scene();
   std::vector<std::string> lines;
   CurlHttpTransport transport(
@@ -87,7 +93,7 @@ std::vector<std::string> logOfOneExchange(const Case& c) {
   auto sent = std::async(std::launch::async, [&] { return transport.send(request); });
   EXPECT_EQ(sent.wait_for(20s), std::future_status::ready) << c.what << ": never gave up";
   sent.get();
-  return lines;
+  return {scene.url, lines};
 }
 
 class TransportLog : public ::testing::Test {
@@ -103,9 +109,9 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
          server->setReply({.body = R"({"access":true})"});
          return onServer(server);
        },
-       {"exchange: POST https://127.0.0.1:", "/drivers/auth: reached 127.0.0.1 port ", "TLSv1.",
-        "server certificate \"CN=localhost\" issued by \"CN=", "HTTP 200, reply 15 bytes",
-        "exchange: done: HTTP 200, reply 15 bytes, 0 redirects followed"}},
+       {"exchange with https://127.0.0.1:", "/drivers/auth: POST: reached 127.0.0.1 port ",
+        "TLSv1.", "server certificate \"CN=localhost\" issued by \"CN=", "HTTP 200, reply 15 bytes",
+        "/drivers/auth: done: HTTP 200, reply 15 bytes, 0 redirects followed"}},
       {"a reply that quotes the request",
        [] {
          return onPeer(LoopbackPeer::Transport::tls, [](LoopbackPeer::Connection& connection) {
@@ -123,15 +129,15 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
          server->setReplyFor("/last", {.body = "{}"});
          return onServer(server);
        },
-       {"exchange: POST https://127.0.0.1:", "HTTP 307", "exchange, redirect 1: POST: reached",
-        "HTTP 308", "exchange, redirect 2: POST: reached", "2 redirects followed"}},
+       {"/drivers/auth: POST: reached", "HTTP 307", "/drivers/auth, redirect 1: POST: reached",
+        "HTTP 308", "/drivers/auth, redirect 2: POST: reached", "2 redirects followed"}},
       {"a redirect to another origin",
        [] {
          auto server = std::make_shared<HttpsTestServer>();
          server->setReplyFor("/drivers/auth", Reply::redirectTo("https://elsewhere.example/s3cr"));
          return onServer(server);
        },
-       {"HTTP 302", "exchange: its redirect was not followed: it leads to another origin",
+       {"HTTP 302", "/drivers/auth: its redirect was not followed: it leads to another origin",
         "0 redirects followed"}},
       {"more than five redirects",
        [] {
@@ -139,14 +145,14 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
          server->setReplyFor("/drivers/auth", Reply::redirectTo(server->url("/drivers/auth"), 307));
          return onServer(server);
        },
-       {"exchange, redirect 5: POST", "more than 5 redirects"}},
+       {"/drivers/auth, redirect 5: POST", "/drivers/auth, redirect 5: failed after ",
+        "more than 5 redirects"}},
       {"nothing listening",
        [] {
          auto port = std::make_shared<IdlePort>(IdlePort::Kind::refusing);
          return Scene{port, "https://127.0.0.1:" + std::to_string(port->port()) + "/", ""};
        },
-       {"exchange: failed after ", "connection refused",
-        "(libcurl: Failed to connect to 127.0.0.1 port"}},
+       {": failed after ", "connection refused", "(libcurl: Failed to connect to 127.0.0.1 port"}},
       {"a name that does not resolve",
        [] {
          return Scene{nullptr, "https://no-such-host.invalid/drivers/auth", ""};
@@ -239,26 +245,58 @@ TEST_F(TransportLog, TellsEachExchangeAndWhyItFailedWithoutWhatWasSent) {
            connection.reset();
          });
        },
-       {"exchange: failed after "}},
+       {"/drivers/auth: failed after "}},
       {"the installer quit while it waited",
        [] {
          auto server = std::make_shared<HttpsTestServer>();
          server->setReply({.delivery = Reply::Delivery::never});
          return onServer(server);
        },
-       {"exchange: given up after ", "the installer was quit while it waited"},
+       {"/drivers/auth: given up after ", "the installer was quit while it waited"},
        [] { return false; }},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> lines = logOfOneExchange(c);
+    const auto [endpoint, lines] = logOfOneExchange(c);
     std::string all;
     for (const auto& line : lines) all += line + "\n";
     for (const auto& part : c.logHolds) EXPECT_THAT(all, HasSubstr(part)) << c.what;
+    EXPECT_THAT(lines, Not(IsEmpty())) << c.what;
     for (const auto& line : lines) {
+      // Whoever answered, or did not, each line says which endpoint it was about.
+      EXPECT_THAT(line, ::testing::StartsWith("exchange with " + endpoint)) << c.what;
       EXPECT_THAT(line, Not(HasSubstr("s3cr"))) << c.what << ": the password";
       EXPECT_THAT(line, Not(HasSubstr("\xE2\x82\xAC-pw"))) << c.what << ": the password";
       EXPECT_THAT(line, Not(HasSubstr(kHeaderValue))) << c.what << ": a header's value";
       EXPECT_THAT(line, Not(HasSubstr("\"login\""))) << c.what << ": the body";
+    }
+  }
+}
+
+// The times of every kind of line, under a Turkish locale put in force as the graphical window's
+// toolkit puts the user's: one format, with a full stop.
+TEST_F(TransportLog, WritesItsTimesInOneFormatWhateverTheLocale) {
+  const testing_support::TurkishEightBitLocale turkish;
+  const Case cases[] = {
+      {"a reply",
+       [] {
+         auto server = std::make_shared<HttpsTestServer>();
+         server->setReply({.body = "{}"});
+         return onServer(server);
+       },
+       {}},
+      {"nothing listening",
+       [] {
+         auto port = std::make_shared<IdlePort>(IdlePort::Kind::refusing);
+         return Scene{port, "https://127.0.0.1:" + std::to_string(port->port()) + "/", ""};
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    const auto [endpoint, lines] = logOfOneExchange(c);
+    ASSERT_THAT(lines, Not(IsEmpty())) << c.what;
+    for (const auto& line : lines) {
+      EXPECT_THAT(line, ::testing::ContainsRegex("[0-9]\\.[0-9]{3} ms")) << c.what;
+      EXPECT_THAT(line, Not(::testing::ContainsRegex("[0-9],[0-9]{3} ms"))) << c.what;
     }
   }
 }

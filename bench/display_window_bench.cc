@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/child_run.h"
+#include "bench/private_state_home.h"
 #include "bench/summary.h"
 
 extern char** environ;
@@ -238,6 +239,7 @@ BENCHMARK(BM_FloorFirstFrame)->Apply(bench::asStarts)->Repetitions(kStarts);
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  const bench::PrivateStateHome stateHome;
   const auto started = startXvfb();
   if (!started) {
     std::fprintf(stderr, "display_window_bench: Xvfb cannot be started\n");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/child_run.h"
+#include "bench/private_state_home.h"
 #include "bench/summary.h"
 #include "testing/private_keychain.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   // A host that ends early must fail its run, not end this program.
   ::signal(SIGPIPE, SIG_IGN);
   const testing_support::PrivateKeychain keychain;
+  const bench::PrivateStateHome stateHome;
   return bench::runBenchmarks(argc, argv,
                               {{"host start to the pane's first answer against the host's --help",
                                 "BM_HostStartToFirstPaneAnswer", "BM_HostHelp", 1.8}},

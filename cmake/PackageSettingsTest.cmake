@@ -113,7 +113,7 @@ foreach(case IN ITEMS "office=/a|colour=/b|pass" "office=/a|OFFICE=/b|printQueue
 endforeach()
 
 # A wrong command line is told apart from a refused setting.
-foreach(arguments IN ITEMS "--no-such-option" "--endpoint" "--queue")
+foreach(arguments IN ITEMS "--no-such-option" "--endpoint" "--queue" "--no-autostart=yes")
   execute_process(COMMAND bash "${PACKAGE_SCRIPT}" ${good} --check ${arguments}
                   RESULT_VARIABLE result ERROR_VARIABLE message)
   if(NOT result EQUAL 2)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/eight_bit_locale.h"
 #include "testing/fakes/recording_launcher.h"
 #include "testing/keychain_tool_arguments.h"
 
@@ -213,7 +214,10 @@ TEST_F(PrintServerItemTest, AWriteStillGoingAfterItsBoundIsEnded) {
   EXPECT_EQ(outcomes_, std::vector<WriteOutcome>{WriteOutcome::timedOut});
 }
 
+// Under a Turkish locale, as the graphical window's toolkit sets the user's: the times keep their
+// full stop.
 TEST_F(PrintServerItemTest, EachRunEndedGoesToTheLogWithoutThePassword) {
+  const testing_support::TurkishEightBitLocale turkish;
   launcher_.exitStatuses = {44, 0, 12};
   std::vector<std::string> log;
   auto options = optionsFor(launcher_, outcomes_);

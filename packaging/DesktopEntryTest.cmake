@@ -1,6 +1,7 @@
 # The installed desktop entry names and describes the installer in French and German too, and is
 # a valid entry.   cmake -DENTRY=build/packaging/brelm-printers-installer.desktop
 #                         [-DVALIDATE=desktop-file-validate] -P DesktopEntryTest.cmake
+# -DEXEC=COMMAND: the command line the entry must start (the autostart entry's).
 file(STRINGS "${ENTRY}" _lines)
 set(_wanted
   "Name=BRELM Printers Installer"
@@ -10,6 +11,9 @@ set(_wanted
   "Comment[de]=Die Drucker der Organisation mit Ihrem BRELM-Konto einrichten"
   "GenericName[de]=Druckereinrichtung"
   "Keywords[fr]=imprimante\\;impression\\;BRELM\\;compte\\;")
+if(EXEC)
+  list(APPEND _wanted "Exec=${EXEC}")
+endif()
 set(_failed FALSE)
 foreach(line IN LISTS _wanted)
   list(FIND _lines "${line}" _found)

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -38,8 +39,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   std::vector<std::string> args = argv;
+  // An entry of extraEnv takes the place of the test's own of the same name: the C library's
+  // getenv finds the first of two.
+  const auto named = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
   std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string inherited = *entry;
+    const bool replaced =
+        std::any_of(extraEnv.begin(), extraEnv.end(),
+                    [&](const std::string& extra) { return named(extra) == named(inherited); });
+    if (!replaced) env.push_back(inherited);
+  }
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   auto argPointers = pointers(args);
   auto envPointers = pointers(env);

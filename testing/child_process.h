@@ -14,7 +14,8 @@ namespace testing_support {
 class ChildProcess {
  public:
   // Starts argv[0] (a path) with the arguments and the environment of the test plus `extraEnv`
-  // ("NAME=value" entries). Throws std::runtime_error when it cannot be started.
+  // ("NAME=value" entries, each in the place of the test's own of that name). Throws
+  // std::runtime_error when it cannot be started.
   explicit ChildProcess(const std::vector<std::string>& argv,
                         const std::vector<std::string>& extraEnv = {});
   ~ChildProcess();

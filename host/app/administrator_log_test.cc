@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/temporary_folder.h"
+
 namespace host {
 namespace {
 
@@ -18,20 +20,12 @@ using ::testing::HasSubstr;
 
 class AdministratorLogTest : public ::testing::Test {
  protected:
-  AdministratorLogTest() {
-    char pattern[] = "/tmp/administrator-log-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-  }
-  ~AdministratorLogTest() override { std::filesystem::remove_all(folder_); }
-
   static std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::fileContents(path);
   }
 
-  std::filesystem::path folder_;
+  const testing_support::TemporaryFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.path();
 };
 
 // 2026-12-19 02:54:29.123 UTC
@@ -111,8 +105,19 @@ TEST_F(AdministratorLogTest, RefusesWhatCannotBeItsFileSayingWhy) {
 }
 
 TEST_F(AdministratorLogTest, DashIsStandardErrorLeftOpen) {
-  { EXPECT_EQ(AdministratorLog::open("-").descriptor(), STDERR_FILENO); }
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int savedError = ::dup(STDERR_FILENO);
+  ::dup2(pipeEnds[1], STDERR_FILENO);
+  { AdministratorLog::open("-").write("to standard error", kMoment); }
   EXPECT_NE(::fcntl(STDERR_FILENO, F_GETFD), -1);
+  ::dup2(savedError, STDERR_FILENO);
+  ::close(savedError);
+  ::close(pipeEnds[1]);
+  char said[128] = {};
+  EXPECT_GT(::read(pipeEnds[0], said, sizeof said - 1), 0);
+  ::close(pipeEnds[0]);
+  EXPECT_STREQ(said, "2026-12-19T02:54:29.123Z to standard error\n");
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ void Installer::hostIsIdle() {
 }
 
 std::vector<std::string> Installer::summaryParagraphs() const {
-  return host::summaryParagraphs(credentialWrite_, queueStates_);
+  return host::summaryParagraphs(credentialWrite_, queueStates_, userLogPath_);
 }
 
 void Installer::unloadPane() { plugin_.reset(); }

@@ -105,6 +105,10 @@ class Installer final : public PaneHost {
     if (log_) log_(line);
   }
 
+  // Where the per-user log is, for the summary to say; empty: it says nothing of a log.
+  void setUserLogPath(std::string path) { userLogPath_ = std::move(path); }
+  const std::string& userLogPath() const { return userLogPath_; }
+
   // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
   void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
   bool preparesWhenIdle() const override { return preparesWhenIdle_; }
@@ -128,6 +132,7 @@ class Installer final : public PaneHost {
   bool preparesWhenIdle_ = false;
   PrintingOnThisComputer* printing_ = nullptr;
   std::optional<std::vector<QueueStatus>> queueStates_;
+  std::string userLogPath_;
 };
 
 }  // namespace host

@@ -71,8 +71,11 @@ void appendQueues(std::vector<std::string>& paragraphs, const QueueStates& queue
 
 }  // namespace
 
-std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
-                                           const QueueStates& queues) {
+namespace {
+
+// What became of the account and of its keychain write, and the queues' states.
+std::vector<std::string> whatBecameOf(const std::optional<CredentialWrite>& write,
+                                      const QueueStates& queues) {
   std::vector<std::string> paragraphs = {translated("Your BRELM account was verified.")};
   const char* closing =
       translated("Press Close to close the installer, or Go Back to change the account.");
@@ -107,8 +110,22 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
   return paragraphs;
 }
 
+}  // namespace
+
+std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
+                                           const QueueStates& queues,
+                                           const std::string& userLogPath) {
+  std::vector<std::string> paragraphs = whatBecameOf(write, queues);
+  if (!userLogPath.empty()) {
+    paragraphs.push_back(
+        filledIn(translated("The installer's log, for your administrator: {1}"), {userLogPath}));
+  }
+  return paragraphs;
+}
+
 std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
-                                                   const QueueStates& queues) {
+                                                   const QueueStates& queues,
+                                                   const std::string& userLogPath) {
   // The queues in each of their states: the longest text of each comes in one of these.
   std::vector<QueueStates> queueVariants = {queues};
   if (queues) {
@@ -121,13 +138,13 @@ std::vector<std::vector<std::string>> everySummary(const std::string& serverAddr
   }
   std::vector<std::vector<std::string>> all;
   for (const auto& variant : queueVariants) {
-    all.push_back(summaryParagraphs(std::nullopt, variant));
+    all.push_back(summaryParagraphs(std::nullopt, variant, userLogPath));
     for (const auto state :
          {CredentialWriteState::running, CredentialWriteState::stored,
           CredentialWriteState::keychainUnreachable, CredentialWriteState::keychainLocked,
           CredentialWriteState::refused, CredentialWriteState::toolDidNotStart,
           CredentialWriteState::timedOut}) {
-      all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}, variant));
+      all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}, variant, userLogPath));
     }
   }
   return all;

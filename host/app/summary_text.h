@@ -22,14 +22,17 @@ using QueueStates = std::optional<std::vector<QueueStatus>>;
 // `write` is the last write a granted exit started, or nothing from a pane that reports none;
 // `queues` the package's queues with their states, or nothing when they are not known (then the
 // summary says nothing of them). Each paragraph is one plain line of text, in the user's
-// language.
+// language. A `userLogPath` ends the summary with where the installer's log is, for a member
+// asked to send it.
 std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
-                                           const QueueStates& queues = std::nullopt);
+                                           const QueueStates& queues = std::nullopt,
+                                           const std::string& userLogPath = {});
 
-// Every paragraph the summary may show for a server address of this length and for these
-// queues in whichever state, for a window that keeps room for the longest.
+// Every paragraph the summary may show for a server address and a log path of these lengths and
+// for these queues in whichever state, for a window that keeps room for the longest.
 std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
-                                                   const QueueStates& queues = std::nullopt);
+                                                   const QueueStates& queues = std::nullopt,
+                                                   const std::string& userLogPath = {});
 
 // Whether the summary tells of a write that ended without storing the login: the windows then
 // show it in the error colour, and the pane's step as not done.

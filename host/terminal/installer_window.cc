@@ -172,11 +172,27 @@ void InstallerWindow::adjustSize() {
   arrange();
 }
 
+std::size_t InstallerWindow::longestStepText(int width) const {
+  std::size_t lines = wrapWords(Installer::introductionText(), width).size();
+  // Room for the longest summary, whichever the write's outcome.
+  std::string address = "255.255.255.255";  // the longest before the pane names its server
+  if (const auto& write = installer_.credentialWrite();
+      write && write->serverAddress.size() > address.size()) {
+    address = write->serverAddress;
+  }
+  for (const auto& summary : everySummary(address, installer_.queueStates(), installer_.userLogPath())) {
+    lines = std::max(lines, summaryLines(summary, width).size());
+  }
+  return lines;
+}
+
 void InstallerWindow::arrange() {
   if (!paneWidgets_) return;  // the toolkit adjusts sizes while the window is being built
   const int width = int(getClientWidth());
   const int height = int(getClientHeight());
-  needs_.viewHeight = paneWidgets_->height();
+  // The view's rows hold the pane, the introduction and the longest summary alike.
+  const std::size_t textHeight = longestStepText(needs_.viewWidth);
+  needs_.viewHeight = std::max(paneWidgets_->height(), int(textHeight));
   layout_ = layoutWindow(width, height, needs_);
   arranged_ = true;
   arrangedWithQueues_ = installer_.queueStates().has_value();
@@ -207,17 +223,6 @@ void InstallerWindow::arrange() {
   stepList_.setTextOrigin(finalcut::FPoint{l.stepListX, l.stepListY});
   stepTitle_.setGeometry(finalcut::FPoint{l.stepTitle.x, l.stepTitle.y},
                          finalcut::FSize{std::size_t(l.stepTitle.width), 1}, false);
-  const auto textLines = wrapWords(Installer::introductionText(), l.view.width).size();
-  // Room for the longest summary, whichever the write's outcome.
-  std::size_t textHeight = textLines;
-  std::string address = "255.255.255.255";  // the longest before the pane names its server
-  if (const auto& write = installer_.credentialWrite();
-      write && write->serverAddress.size() > address.size()) {
-    address = write->serverAddress;
-  }
-  for (const auto& summary : everySummary(address, installer_.queueStates())) {
-    textHeight = std::max(textHeight, summaryLines(summary, l.view.width).size());
-  }
   stepText_.setGeometry(finalcut::FPoint{l.view.x, l.view.y},
                         finalcut::FSize{std::size_t(l.view.width), textHeight}, false);
   paneWidgets_->placeAt(finalcut::FPoint{l.view.x, l.view.y});

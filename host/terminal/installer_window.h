@@ -62,6 +62,8 @@ class InstallerWindow final : public finalcut::FDialog {
   // Shows the Installer's state; moves the focus into the step when the step changed.
   void refresh();
   void arrange();
+  // The rows of the introduction or of the longest summary at this width.
+  std::size_t longestStepText(int width) const;
   void focusStep();
   void moveFocusTo(finalcut::FWidget* target);
 

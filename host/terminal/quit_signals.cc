@@ -17,6 +17,16 @@ volatile sig_atomic_t blocking = 0;
 std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 termios savedSettings{};
+// What the signals did before the toolkit and the window took them over, put back to end the
+// process: the program's own handler (the log's closing line) or the default action; never the
+// toolkit's, which aborts.
+std::array<struct sigaction, 4> previousActions{};
+
+void restorePrevious(int number) {
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (kQuitSignals[i] == number) sigaction(number, &previousActions[i], nullptr);
+  }
+}
 
 void restoreTerminalNow() {
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
@@ -31,7 +41,7 @@ void onQuitSignal(int number) {
   if (pendingSignal == 0) pendingSignal = number;
   if (blocking != 0) {
     restoreTerminalNow();
-    signal(number, SIG_DFL);
+    restorePrevious(number);
     raise(number);  // delivered as soon as this handler returns
   }
 }
@@ -50,12 +60,18 @@ void QuitSignals::install(std::string resetSequence, const termios& original) {
   for (const int number : kQuitSignals) sigaction(number, &action, nullptr);
 }
 
+void QuitSignals::keepTheProgramsHandling() {
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    sigaction(kQuitSignals[i], nullptr, &previousActions[i]);
+  }
+}
+
 int QuitSignals::pending() { return pendingSignal; }
 
 void QuitSignals::raisePending() {
   const int number = pendingSignal;
   if (number == 0) return;
-  signal(number, SIG_DFL);
+  restorePrevious(number);
   raise(number);
 }
 

@@ -19,6 +19,10 @@ namespace host::terminal {
 
 class QuitSignals {
  public:
+  // Notes what the signals do before the toolkit takes them over (the program's own handler, or
+  // the default action), to end the process through it; to be called before the toolkit starts.
+  static void keepTheProgramsHandling();
+
   // Takes over the four signals; to be called once the toolkit has set up the terminal.
   // `resetSequence` is what puts the terminal back (normal screen, cursor, attributes, mouse),
   // `original` the terminal settings from before the toolkit changed them.
@@ -27,7 +31,8 @@ class QuitSignals {
   // The signal that asked to quit, or 0.
   static int pending();
 
-  // Ends the process by the pending signal, as the default action would, if there is one.
+  // Ends the process by the pending signal, if there is one, through what the signal did when
+  // keepTheProgramsHandling() was called (in the end its default action).
   static void raisePending();
 
   // Marks the stretch in which the event loop cannot run.

@@ -262,9 +262,8 @@ TEST_F(InstallerHostDesktop, WritesTheAdministratorsLog) {
   EXPECT_EQ(installer->exitCode(10s), 0);
   text = runProgram("/bin/cat", {log}).out;
   std::filesystem::remove_all(folder);
-  for (const char* part :
-       {"Z the graphical window opens\n", "Z exchange: POST https://", "HTTP 200",
-        "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
+  for (const char* part : {"Z the graphical window opens\n", "Z exchange with https://", "HTTP 200",
+                           "Z verdict: granted\n", "Z installer-host ends with exit status 0\n"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in\n" << text;
   }
   EXPECT_EQ(text.find("wonderland"), std::string::npos) << text;

@@ -1,7 +1,10 @@
 // installer-host's administrator's log (--log) in each mode, and its check of the service
 // (--check-service), against brelm-dev-service on the endpoint of the tests' bundle.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +16,17 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "build_settings/build_settings.h"
+#include "programs/installer-host/held_relay.h"
+#include "programs/installer-host/tmux_session.h"
 #include "testing/child_process.h"
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
+#include "testing/program_run.h"
+#include "testing/temporary_folder.h"
 #include "testing/test_certificates.h"
 
 namespace {
@@ -28,24 +37,10 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing_support::ChildProcess;
 
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    char pattern[] = "/tmp/installer-host-log-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testing_support::TemporaryFolder;
 
 std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testing_support::fileContents(path);
 }
 
 struct HostRun {
@@ -108,16 +103,19 @@ TEST(InstallerHostLog, AppendsEachStepOfEachRunToAFileOfTheUsersAlone) {
 
   const std::string text = contents(log);
   const std::string exchange =
-      "exchange: POST https://localhost:" + std::to_string(testing_support::endpointPort()) +
-      "/drivers/auth: reached 127.0.0.1 port " + std::to_string(testing_support::endpointPort());
+      "exchange with https://localhost:" + std::to_string(testing_support::endpointPort()) +
+      "/drivers/auth: POST: reached 127.0.0.1 port " +
+      std::to_string(testing_support::endpointPort());
   const std::vector<std::string> inOrder = {
       "installer-host ", " starts with the pane ", "the automation mode starts", exchange, "TLSv1.",
       "server certificate \"CN=localhost\" issued by \"CN=brelm-dev-service development CA\"",
       "HTTP 401, reply ", "0 redirects followed", "verdict: refused by the service", exchange,
       "HTTP 200, reply 15 bytes", "verdict: granted", "installer-host ends with exit status 0",
       // the second run, appended
-      "the automation mode starts", "exchange: failed after ", "connection refused",
-      "(libcurl: Failed to connect to localhost port",
+      "the automation mode starts",
+      "exchange with https://localhost:" + std::to_string(testing_support::endpointPort()) +
+          "/drivers/auth: failed after ",
+      "connection refused", "(libcurl: Failed to connect to localhost port",
       "verdict: Code 1 (no reply, or a reply that is not JSON)",
       "installer-host ends with exit status 0"};
   std::size_t at = 0;
@@ -149,34 +147,380 @@ TEST(InstallerHostLog, DashWritesTheLogToStandardError) {
   for (const auto& answer : run.out) EXPECT_THAT(answer, Not(HasSubstr("verdict")));
 }
 
-// Said before any window opens or any event is read, in every mode.
+// Said before any window opens or any event is read, in every mode: nothing but a regular file of
+// the user's own takes the log. A FIFO without a reader would hold the installer for ever, one
+// with a reader, or another user's file left open to all in a sticky folder, would hand them the
+// log.
 TEST(InstallerHostLog, AFileThatCannotBeOpenedIsAnErrorBeforeAnythingElse) {
   const TemporaryFolder folder;
   std::ofstream(folder.path() / "theirs") << "theirs\n";
   std::filesystem::create_symlink(folder.path() / "theirs", folder.path() / "link");
+  ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder.path() / "read-fifo").c_str(), 0600), 0);
+  const int reader = ::open((folder.path() / "read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   struct Case {
     std::filesystem::path path;
     const char* says;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {folder.path() / "missing" / "installer.log", "No such file or directory"},
       {folder.path(), "Is a directory"},
       {folder.path() / "link", "is a symbolic link"},
+      {folder.path() / "fifo", "is a FIFO"},
+      {folder.path() / "read-fifo", "is a FIFO"},
+      {"/dev/null", "is a device"},
   };
+  const passwd* nobody = ::getpwnam("nobody");
+  const auto sticky = folder.path() / "sticky";
+  if (::geteuid() == 0 && nobody != nullptr) {
+    std::filesystem::create_directory(sticky);
+    ::chmod(sticky.c_str(), 01777);
+    std::ofstream(sticky / "installer.log") << "theirs\n";
+    ::chmod((sticky / "installer.log").c_str(), 0666);
+    ASSERT_EQ(::chown((sticky / "installer.log").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    // The kernel's own guard in sticky folders (fs.protected_regular) may refuse it first.
+    cases.push_back({sticky / "installer.log", ""});
+  }
   for (const auto& c : cases) {
     for (const char* mode : {"--script", "--terminal", "--desktop"}) {
       const HostRun run = runInstallerHost({mode, "--log", c.path.string()}, {{{"do", "continue"}}},
                                            {"DISPLAY=", "WAYLAND_DISPLAY="});
       EXPECT_EQ(run.exitCode, 2) << mode << " " << c.path;
       EXPECT_THAT(run.err, HasSubstr("installer-host: "));
-      EXPECT_THAT(run.err, HasSubstr(c.says)) << mode << " " << c.path;
+      if (*c.says == '\0') {
+        EXPECT_THAT(run.err, ::testing::AnyOf(HasSubstr("belongs to another user"),
+                                              HasSubstr("Permission denied")))
+            << mode << " " << c.path;
+      } else {
+        EXPECT_THAT(run.err, HasSubstr(c.says)) << mode << " " << c.path;
+      }
       EXPECT_THAT(run.out, IsEmpty()) << mode;
     }
   }
+  ::close(reader);
   EXPECT_EQ(contents(folder.path() / "theirs"), "theirs\n");
+  if (std::filesystem::exists(sticky)) {
+    EXPECT_EQ(contents(sticky / "installer.log"), "theirs\n");
+  }
   const HostRun noFile = runInstallerHost({"--script", "--log"}, {});
   EXPECT_EQ(noFile.exitCode, 2);
   EXPECT_THAT(noFile.err, HasSubstr("--log needs a file"));
+}
+
+std::string lastLine(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+// Every run keeps the lines of --log in the member's own log too, a run after another, whether
+// --log is given or not; a state folder that cannot be used is said and the installer goes on.
+TEST(InstallerHostLog, EveryRunKeepsItsLinesInTheMembersOwnLog) {
+  std::unique_ptr<testing_support::PrivateKeychain> keychain;
+  if (testing_support::PrivateKeychain::available()) {
+    keychain = std::make_unique<testing_support::PrivateKeychain>();
+  }
+  const TemporaryFolder folder;
+  const std::string stateHome = "XDG_STATE_HOME=" + (folder.path() / "state").string();
+  const auto own = folder.path() / "state" / "brelm-printers" / "installer-host.log";
+  const auto chosen = folder.path() / "chosen.log";
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const HostRun first =
+      runInstallerHost({"--script", "--log", chosen.string()}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(first.exitCode, keychain ? 0 : 3) << first.err;
+  EXPECT_EQ(contents(own), contents(chosen)) << "the same lines in both";
+  EXPECT_THAT(contents(own), HasSubstr("verdict: granted\n"));
+  expectNoPassword(contents(own));
+  struct stat status {};
+  ASSERT_EQ(::stat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(own.parent_path().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0700u);
+
+  const HostRun second = runInstallerHost({"--script"}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(second.exitCode, keychain ? 0 : 3) << second.err;
+  const std::string both = contents(own);
+  ASSERT_EQ(both.substr(0, contents(chosen).size() + 1), contents(chosen) + "\n")
+      << "the second run after an empty line";
+  EXPECT_THAT(both.substr(contents(chosen).size() + 1), HasSubstr("verdict: granted\n"));
+
+  // Someone else's folder in its place: refused, said, and the installer runs on.
+  const std::size_t chosenBefore = contents(chosen).size();
+  std::filesystem::remove_all(own.parent_path());
+  std::filesystem::create_directory(folder.path() / "elsewhere");
+  std::filesystem::create_directory_symlink(folder.path() / "elsewhere", own.parent_path());
+  const HostRun refused =
+      runInstallerHost({"--script", "--log", chosen.string()}, kRefusedThenGranted, {stateHome});
+  EXPECT_EQ(refused.exitCode, keychain ? 0 : 3) << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("this run's log is not kept: the folder "));
+  EXPECT_THAT(refused.err, HasSubstr("is a symbolic link"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path() / "elsewhere"));
+  EXPECT_THAT(contents(chosen).substr(chosenBefore),
+              HasSubstr("installer-host ends with exit status"))
+      << "--log is still written";
+}
+
+// The summary of the window in a terminal names the member's log, however long its path, with
+// the window's rows grown to hold it: the buttons stay clear of the text and take a click.
+TEST(InstallerHostLog, TheTerminalWindowsSummarySaysWhereTheLogIs) {
+  if (!testing_support::PrivateKeychain::available()) GTEST_SKIP() << "no keychain to store in";
+  const testing_support::PrivateKeychain keychain;
+  const testing_support::DevService service;
+  ASSERT_TRUE(service.listening()) << service.failure();
+  const TemporaryFolder folder;
+  const auto state = folder.path() / std::string(120, 's');
+  testing_support::TmuxSession::Options options;
+  options.environment = {"XDG_STATE_HOME=" + state.string(),
+                         "DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()};
+  testing_support::TmuxSession window(
+      {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE}, options);
+  const auto clickOn = [&window](const std::string& text) {
+    const auto cell = window.locate(text);
+    ASSERT_TRUE(cell.has_value()) << text << " is not on the screen:\n" << window.screen();
+    window.click(cell->column + 1, cell->row);
+  };
+  ASSERT_TRUE(window.waitFor("Continue"));
+  clickOn("Continue");
+  ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+  window.type("alice");
+  window.press({"Tab"});
+  window.type("wonderland");
+  clickOn("Continue");
+  ASSERT_TRUE(window.waitFor("The installer's log, for your administrator:")) << window.screen();
+  EXPECT_TRUE(window.waitFor("installer-host.log")) << window.screen();
+  clickOn("Close");
+  EXPECT_EQ(window.exitStatus(), "0") << window.screen();
+  // Closed from the summary: the start at login stops.
+  EXPECT_THAT(contents(state / "brelm-printers/first-login"),
+              ::testing::MatchesRegex("closed-from-summary 20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z\n"));
+}
+
+// --help says where the member's log is, in the member's language, without making anything.
+TEST(InstallerHostLog, HelpSaysWhereTheMembersLogIsInEachLanguage) {
+  const TemporaryFolder folder;
+  const std::string path = (folder.path() / "brelm-printers/installer-host.log").string();
+  struct Case {
+    const char* language;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"en", "The log of every run is kept in " + path + " (the last runs, up to 512 KiB)."},
+      {"fr", "Le journal de chaque exécution est conservé dans " + path},
+      {"de", "Das Protokoll jedes Laufs wird in " + path + " aufbewahrt"},
+  };
+  for (const auto& c : cases) {
+    ChildProcess help(
+        {INSTALLER_HOST_PROGRAM, "--help"},
+        {"XDG_STATE_HOME=" + folder.path().string(), std::string("LANGUAGE=") + c.language});
+    std::string out;
+    while (const auto line = help.readLine(10s)) out += *line + "\n";
+    EXPECT_EQ(help.exitCode(10s), 0) << c.language;
+    EXPECT_THAT(out, HasSubstr(c.says)) << c.language;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// However the automation mode ends, by its input, its \"quit\" or a quit signal, the last line of
+// both logs says so.
+TEST(InstallerHostLog, EveryWayOutOfTheAutomationModeLeavesAClosingLine) {
+  struct Case {
+    const char* what;
+    std::vector<nlohmann::json> events;
+    int signal;
+    const char* lastLineEnds;
+  };
+  const Case cases[] = {
+      {"the end of the input", {{{"do", "continue"}}}, 0, "installer-host ends with exit status 0"},
+      {"quit",
+       {{{"do", "continue"}}, {{"do", "quit"}}},
+       0,
+       "installer-host ends with exit status 0"},
+      {"SIGTERM", {{{"do", "continue"}}}, SIGTERM, "installer-host ends by signal SIGTERM"},
+      {"SIGINT", {{{"do", "continue"}}}, SIGINT, "installer-host ends by signal SIGINT"},
+      {"SIGHUP", {{{"do", "continue"}}}, SIGHUP, "installer-host ends by signal SIGHUP"},
+      {"SIGQUIT", {{{"do", "continue"}}}, SIGQUIT, "installer-host ends by signal SIGQUIT"},
+  };
+  for (const auto& c : cases) {
+    const TemporaryFolder folder;
+    const auto chosen = folder.path() / "chosen.log";
+    ChildProcess process(
+        {INSTALLER_HOST_PROGRAM, "--plugin", PANE_BUNDLE, "--script", "--log", chosen.string()},
+        {"XDG_STATE_HOME=" + (folder.path() / "state").string()});
+    for (const auto& event : c.events) {
+      process.writeInput(event.dump() + "\n");
+      ASSERT_TRUE(process.readLine(30s).has_value()) << c.what;
+    }
+    if (c.signal != 0) {
+      process.signal(c.signal);
+    } else {
+      process.closeInput();
+    }
+    const auto status = process.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << c.what;
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+          << c.what << ": ended as the signal ends a program";
+    }
+    for (const auto& log : {chosen, folder.path() / "state/brelm-printers/installer-host.log"}) {
+      EXPECT_THAT(lastLine(contents(log)),
+                  ::testing::MatchesRegex("20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z " +
+                                          std::string(c.lastLineEnds)))
+          << c.what << " in " << log;
+    }
+  }
+}
+
+// The window in a terminal ends through the toolkit, or from a signal handler while the exchange
+// holds it: each way still leaves the closing line.
+TEST(InstallerHostLog, EveryWayOutOfTheTerminalWindowLeavesAClosingLine) {
+  struct Case {
+    const char* what;
+    bool duringTheExchange;
+    const char* key;
+    int signal;
+    const char* lastLineEnds;
+  };
+  const Case cases[] = {
+      {"Ctrl-Q", false, "C-q", 0, "installer-host ends with exit status 1"},
+      {"SIGTERM", false, nullptr, SIGTERM, "installer-host ends by signal SIGTERM"},
+      {"SIGHUP", false, nullptr, SIGHUP, "installer-host ends by signal SIGHUP"},
+      {"SIGTERM during the exchange", true, nullptr, SIGTERM,
+       "installer-host ends by signal SIGTERM"},
+  };
+  const testing_support::DevService service(0);
+  ASSERT_TRUE(service.listening()) << service.failure();
+  for (const auto& c : cases) {
+    const TemporaryFolder folder;
+    std::optional<testing_support::HeldRelay> relay;
+    if (c.duringTheExchange) relay.emplace(testing_support::endpointPort(), service.port());
+    testing_support::TmuxSession::Options options;
+    options.environment = {"XDG_STATE_HOME=" + folder.path().string()};
+    testing_support::TmuxSession window(
+        {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE}, options);
+    ASSERT_TRUE(window.waitFor("BRELM Account")) << c.what;
+    if (c.duringTheExchange) {
+      window.press({"Enter"});
+      ASSERT_TRUE(window.waitFor("BRELM login:")) << window.screen();
+      window.type("alice");
+      window.press({"Enter"});
+      window.type("pw");
+      window.press({"Enter"});
+      ASSERT_TRUE(window.waitFor("Loading...")) << window.screen();
+    }
+    if (c.key != nullptr) window.press({c.key});
+    if (c.signal != 0) {
+      const auto pid = window.programPid();
+      ASSERT_TRUE(pid.has_value()) << c.what;
+      ::kill(*pid, c.signal);
+    }
+    ASSERT_TRUE(window.exitStatus().has_value()) << c.what;
+    EXPECT_THAT(lastLine(contents(folder.path() / "brelm-printers/installer-host.log")),
+                ::testing::EndsWith(c.lastLineEnds))
+        << c.what;
+  }
+}
+
+// The graphical window takes the quit signals over while it runs and closes itself first: each
+// still ends the logs with its closing line (SIGQUIT, which the window leaves alone, too).
+TEST(InstallerHostLog, EveryQuitSignalToTheGraphicalWindowLeavesAClosingLine) {
+  const std::string xvfb = testing_support::findOnPath("Xvfb");
+  const std::string xdotool = testing_support::findOnPath("xdotool");
+  if (xvfb.empty() || xdotool.empty()) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+  ChildProcess server(
+      {xvfb, "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"});
+  const auto number = server.readLine(10s);
+  ASSERT_TRUE(number.has_value()) << "Xvfb did not start";
+  const std::string display = ":" + *number;
+  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                     std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGQUIT, "SIGQUIT"}}) {
+    const TemporaryFolder folder;
+    ChildProcess installer({INSTALLER_HOST_PROGRAM, "--desktop", "--plugin", PANE_BUNDLE},
+                           {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
+                            "XDG_STATE_HOME=" + folder.path().string()});
+    bool mapped = false;
+    for (int i = 0; i < 300 && !mapped; ++i) {
+      ChildProcess search(
+          {xdotool, "search", "--onlyvisible", "--name", "BRELM Printers Installer"},
+          {"DISPLAY=" + display});
+      search.closeInput();
+      mapped = search.readLine(5s).has_value();
+      search.waitForExit(5s);
+      if (!mapped) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(mapped) << name << ": no window; " << installer.errorOutput();
+    installer.signal(signal);
+    const auto status = installer.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << name;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << name;
+    EXPECT_THAT(lastLine(contents(folder.path() / "brelm-printers/installer-host.log")),
+                ::testing::EndsWith(std::string("installer-host ends by signal ") + name));
+  }
+  server.signal(SIGTERM);
+  server.waitForExit();
+}
+
+// The start at login (the package's autostart entry): the installer shows until the member has
+// once closed it from the summary or quit it, never to a member whose keychain already holds the
+// item, and the menu's entry shows it whatever the record says.
+TEST(InstallerHostFirstLogin, ShowsUntilClosedOrQuitAndNeverToAMemberWithAnItem) {
+  if (!testing_support::PrivateKeychain::available()) GTEST_SKIP() << "no keychain to ask";
+  const testing_support::PrivateKeychain keychain;
+  const TemporaryFolder folder;
+  const auto own = folder.path() / "brelm-printers" / "installer-host.log";
+  const auto open = [&](std::vector<std::string> arguments) {
+    testing_support::TmuxSession::Options options;
+    options.environment = {"XDG_STATE_HOME=" + folder.path().string(),
+                           "DBUS_SESSION_BUS_ADDRESS=" + keychain.busAddress()};
+    arguments.insert(arguments.begin(),
+                     {INSTALLER_HOST_PROGRAM, "--terminal", "--plugin", PANE_BUNDLE});
+    return std::make_unique<testing_support::TmuxSession>(arguments, options);
+  };
+  {
+    auto window = open({"--first-login"});
+    ASSERT_TRUE(window->waitFor("BRELM Account")) << "shown at the first login";
+    window->press({"C-q"});
+    EXPECT_EQ(window->exitStatus(), "1");
+  }
+  EXPECT_THAT(contents(folder.path() / "brelm-printers/first-login"),
+              ::testing::MatchesRegex("quit 20[0-9-]{8}T[0-9:]{8}\\.[0-9]{3}Z\n"));
+  EXPECT_THAT(contents(own), HasSubstr("first login: the installer shows: the member has not yet"));
+  EXPECT_THAT(contents(own), HasSubstr("first login: the member quit the installer; it no longer"));
+  {
+    auto window = open({"--first-login"});
+    EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+  }
+  EXPECT_THAT(
+      contents(own),
+      HasSubstr("first login: the installer does not show: the member quit the installer at "));
+  {
+    auto window = open({});
+    EXPECT_TRUE(window->waitFor("BRELM Account")) << "the menu's entry shows it every time";
+    window->press({"C-q"});
+    EXPECT_EQ(window->exitStatus(), "1");
+  }
+
+  // A member with the item from before, and no record: not asked, and nothing recorded.
+  std::filesystem::remove(folder.path() / "brelm-printers/first-login");
+  ASSERT_EQ(testing_support::runProgram(std::string(build_settings::keychainToolPath),
+                                        {"add-internet-password", "-a", "alice", "-l",
+                                         "WENDIXPRINTER", "-s", "198.51.100.7", "-w"},
+                                        "wonderland\n")
+                .exitStatus,
+            0);
+  {
+    auto window = open({"--first-login"});
+    EXPECT_EQ(window->exitStatus(), "0") << window->screen();
+  }
+  EXPECT_THAT(contents(own),
+              HasSubstr("the keychain already holds an item labelled \"WENDIXPRINTER\""));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "brelm-printers/first-login"));
+
+  const HostRun mixed = runInstallerHost({"--first-login", "--script"}, {});
+  EXPECT_EQ(mixed.exitCode, 2);
+  EXPECT_THAT(mixed.err, HasSubstr("--first-login shows a window"));
 }
 
 TEST(InstallerHostCheckService, TrustsTheServiceWithItsAuthority) {

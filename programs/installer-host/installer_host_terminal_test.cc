@@ -20,6 +20,7 @@
 #include "testing/dev_service.h"
 #include "testing/private_keychain.h"
 #include "testing/process_children.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -672,7 +673,7 @@ TEST(InstallerHostTerminal, WritesTheAdministratorsLog) {
   text << in.rdbuf();
   std::filesystem::remove_all(folder);
   for (const char* part :
-       {"Z the window in the terminal opens\n", "Z exchange: POST https://", "HTTP 200",
+       {"Z the window in the terminal opens\n", "Z exchange with https://", "HTTP 200",
         "Z verdict: granted\n", "Z keychain-tool add-internet-password: exit status 0",
         "Z installer-host ends with exit status 0\n"}) {
     EXPECT_NE(text.str().find(part), std::string::npos) << part << " in\n" << text.str();
@@ -880,13 +881,18 @@ TEST(InstallerHostTerminal, TheMousePressesButtons) {
   EXPECT_NE(window->screen().find("\u25BA BRELM Account"), std::string::npos);
 }
 
+// The rows the window needs are the pane's, or those of its longest summary, which names the
+// member's log: a log path of a known length here.
 TEST(InstallerHostTerminal, ATooSmallTerminalShowsAMessageAndResizingRedraws) {
+  const testing_support::TemporaryFolder state;
   TmuxSession::Options options;
   options.width = 60;
   options.height = 16;
+  options.environment = {"XDG_STATE_HOME=" + state.path().string()};
   auto window = openWindow(options);
   ASSERT_TRUE(window->waitFor("Enlarge it")) << window->screen();
-  EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 20"), std::string::npos);
+  EXPECT_NE(window->screen().find("needs a terminal of at least 80 x 21"), std::string::npos)
+      << window->screen();
   window->press({"l", "c", "M-c", "g"});  // the hidden buttons' hotkeys press nothing
   EXPECT_EQ(window->exitStatus(300ms), std::nullopt) << "still running";
   window->resize(80, 24);
