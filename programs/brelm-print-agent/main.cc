@@ -16,7 +16,6 @@
 #include "build_settings/build_settings.h"
 #include "print_agent/print_agent.h"
 #include "printing/organisation_queues.h"
-#include "printing/spooler_subscription.h"
 #include "product_version/product_version.h"
 #include "programs/brelm-print-agent/desktop_notice.h"
 #include "programs/brelm-print-agent/real_services.h"
@@ -28,9 +27,8 @@ namespace {
 
 using namespace brelm_print_agent;
 
-// The subscription's lease, renewed at half of it; the spooler forgets a client that has gone.
-constexpr int kLeaseSeconds = 3600;
-// Without the spooler's events (no system bus, no notifier), the agent looks this often instead.
+// The spooler's announcements may not reach the agent (no system bus, a spooler built without
+// them): a slow look now and then still finds every held job.
 constexpr guint kFallbackSeconds = 60;
 // Signals come in bursts (a job created, then held; an item removed, then another written):
 // one sync for a burst.
@@ -52,8 +50,8 @@ organisation's print queues set up on this computer whose device is the print se
   - when the print server refuses the login, stops sending it and tells the member once, with a
     desktop notification that offers to open the installer.
 
-It follows the spooler's events on the system bus and the keychain's signals on the session bus;
-without the spooler's events it looks every 60 s. CUPS_SERVER and IPP_PORT are read as by every
+It follows the spooler's announcements on the system bus and the keychain's signals on the
+session bus, and looks once a minute besides, for an announcement that did not come. CUPS_SERVER and IPP_PORT are read as by every
 client of the spooler. The password is never in its arguments, environment, log or files. Its log
 goes to standard error, kept by the session's journal.
 
@@ -64,11 +62,7 @@ session bus; 2 wrong command line.
 struct Agent {
   GMainLoop* loop = nullptr;
   print_agent::PrintAgent* rules = nullptr;
-  print_agent::AgentLog* log = nullptr;
   guint pending = 0;
-  std::unique_ptr<printing::SpoolerSubscription> subscription;
-  gint64 renewedAt = 0;
-  bool haveSystemBus = false;
 };
 
 gboolean runSync(gpointer data) {
@@ -82,27 +76,8 @@ void scheduleSync(Agent& agent) {
   if (agent.pending == 0) agent.pending = g_timeout_add(kCoalesceMilliseconds, runSync, &agent);
 }
 
-void subscribe(Agent& agent) {
-  if (!agent.haveSystemBus) return;
-  agent.subscription = std::make_unique<printing::SpoolerSubscription>(kLeaseSeconds);
-  agent.renewedAt = g_get_monotonic_time();
-  agent.log->line(agent.subscription->active()
-                      ? "following the spooler's events"
-                      : "the spooler gives no events now; looking every 60 s");
-}
-
 gboolean fallback(gpointer data) {
-  auto& agent = *static_cast<Agent*>(data);
-  if (agent.subscription && agent.subscription->active()) {
-    const gint64 age = (g_get_monotonic_time() - agent.renewedAt) / G_USEC_PER_SEC;
-    if (age < kLeaseSeconds / 2) return G_SOURCE_CONTINUE;
-    if (agent.subscription->renew(kLeaseSeconds)) {
-      agent.renewedAt = g_get_monotonic_time();
-      return G_SOURCE_CONTINUE;
-    }
-  }
-  subscribe(agent);
-  agent.rules->sync();
+  static_cast<Agent*>(data)->rules->sync();
   return G_SOURCE_CONTINUE;
 }
 
@@ -181,8 +156,6 @@ int main(int argc, char** argv) {
   Agent agent;
   agent.loop = g_main_loop_new(nullptr, FALSE);
   agent.rules = &rules;
-  agent.log = &log;
-  agent.haveSystemBus = system != nullptr;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, agent.loop);
 
   {
@@ -191,12 +164,10 @@ int main(int argc, char** argv) {
     if (system != nullptr) {
       spoolerSignals = std::make_unique<SpoolerSignals>(system, [&] { scheduleSync(agent); });
     }
-    subscribe(agent);
     log.line("started for the queues of the print server " + server);
     rules.sync();
     g_timeout_add_seconds(kFallbackSeconds, fallback, &agent);
     g_main_loop_run(agent.loop);
-    agent.subscription.reset();
     log.line("ended");
   }
   g_main_loop_unref(agent.loop);

@@ -5,7 +5,7 @@ namespace brelm_print_agent {
 SpoolerSignals::SpoolerSignals(GDBusConnection* systemBus, std::function<void()> changed)
     : bus_(G_DBUS_CONNECTION(g_object_ref(systemBus))), changed_(std::move(changed)) {
   subscription_ = g_dbus_connection_signal_subscribe(
-      bus_, nullptr, "org.cups.cupsd.Notifier", nullptr, "/org/cups/cupsd/Notifier", nullptr,
+      bus_, nullptr, "com.redhat.PrinterSpooler", nullptr, "/com/redhat/PrinterSpooler", nullptr,
       G_DBUS_SIGNAL_FLAGS_NONE, received, this, nullptr);
 }
 

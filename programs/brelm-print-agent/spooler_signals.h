@@ -1,6 +1,7 @@
-// The local spooler's events, as its "dbus" notifier sends them on the system bus (interface
-// org.cups.cupsd.Notifier) for the agent's subscription: a job created or changed, a queue added,
-// changed or removed.
+// The local spooler's changes, as the spooler itself announces them on the system bus to every
+// listener, with no subscription (interface com.redhat.PrinterSpooler): a job queued or started,
+// a queue or one of its jobs changed (a job held for authentication among them), a queue added or
+// removed.
 #pragma once
 
 #include <gio/gio.h>
