@@ -5,6 +5,8 @@ find_package(nlohmann_json 3.11 REQUIRED)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(OpenSSL REQUIRED)
 find_package(Threads REQUIRED)
+# The local spooler's client library (Debian's libcups2-dev ships no pkg-config file).
+find_package(Cups 2.4 REQUIRED)
 if(BRELM_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
