@@ -101,7 +101,10 @@ class MemberService {
         std::to_string(build_settings::tokenMultiplier)});
     const auto line = process_->readLine();
     if (!line || line->find("listening") == std::string::npos) {
-      throw std::runtime_error("brelm-dev-service did not start: " + process_->errorOutput());
+      process_->signal(SIGTERM);
+      process_->waitForExit();
+      throw std::runtime_error("brelm-dev-service did not start: " + line.value_or("") +
+                               process_->errorOutput());
     }
   }
   ~MemberService() {
@@ -161,6 +164,9 @@ std::size_t printedJobs(const testing_support::PrivatePrintServer& server) {
   }
   return count;
 }
+
+// How many items a listing of the keychain tool shows.
+std::size_t itemsIn(const std::string& listing) { return countOf("\n" + listing, "\nlabel = "); }
 
 std::string queueItems() {
   return runProgram(KEYCHAIN_TOOL, {"find-print-queue-passwords"}).out;
@@ -297,7 +303,7 @@ TEST_F(PrintAgentEndToEnd, EveryPasswordPrintsThroughBothRoutes) {
     submit(kOffice);
     EXPECT_TRUE(printedWithin(1)) << "lp";
 
-    ASSERT_TRUE(within(10s, [] { return countOf(queueItems(), "label = ") == 2; }))
+    ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; }))
         << queueItems();
     const auto gtk = runProgram("xvfb-run", {"-a", GTK_PRINT, kDraft});
     EXPECT_EQ(gtk.out, "apply\n") << gtk.err;
@@ -365,17 +371,17 @@ TEST_F(PrintAgentEndToEnd, PaneEnteredAgainTakesTheItemsAwayUntilTheNextGrant) {
   startWorld("alice", "wonderland", "wonderland");
   startAgent();
   ASSERT_TRUE(grantThroughTheInstaller("alice", "wonderland"));
-  ASSERT_TRUE(within(10s, [] { return countOf(queueItems(), "label = ") == 2; }));
+  ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; }));
 
   enterThePaneAgain();
   EXPECT_TRUE(within(10s, [] { return queueItems().empty(); })) << queueItems();
 
   ASSERT_TRUE(grantThroughTheInstaller("alice", "wonderland"));
-  EXPECT_TRUE(within(10s, [] { return countOf(queueItems(), "label = ") == 2; }));
+  EXPECT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; }));
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(countOf(queueItems(), "label = "), 2u) << queueItems();
+  EXPECT_EQ(itemsIn(queueItems()), 2u) << queueItems();
   const auto pane = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", "WENDIXPRINTER"});
-  EXPECT_EQ(countOf(pane.out, "label = "), 1u) << pane.out;
+  EXPECT_EQ(itemsIn(pane.out), 1u) << pane.out;
 }
 
 // The agent started before the spooler runs (a machine where cupsd was not running at install
