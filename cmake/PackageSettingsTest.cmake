@@ -15,6 +15,8 @@ set(ca_with_line_feed "${CMAKE_CURRENT_BINARY_DIR}/package-settings-ca\nPre-Depe
 file(WRITE "${ca_with_line_feed}"
      "-----BEGIN CERTIFICATE-----\nMIIBszCCAVmgAwIBAgIU\n-----END CERTIFICATE-----\n")
 
+string(ASCII 195 169 e_acute)
+
 # Each case: the option and its value ("" leaves the option out), the setting the refusal must
 # name, or "pass".
 set(cases
@@ -46,7 +48,21 @@ set(cases
   "--print-server=198.51.100.7\n|printServerAddress"
   "--token-multiplier=104729\r|tokenMultiplier"
   "--ca-file=${ca_with_line_feed}|authCaFile"
-  "--token-multiplier=-9223372036854775808|pass")
+  "--token-multiplier=-9223372036854775808|pass"
+  "--print-server-port=8631|pass"
+  "--print-server-port=0|printServerPort"
+  "--print-server-port=65536|printServerPort"
+  "--print-server-port=https|printServerPort"
+  "--print-server-port=631\n|printServerPort"
+  "--queue=office-colour=/ipp/print/colour|pass"
+  "--queue=caf${e_acute}=/ipp/print|pass"
+  "--queue=my office=/p|printQueues"
+  "--queue=a/b=/p|printQueues"
+  "--queue=office=p|printQueues"
+  "--queue=office=/a b|printQueues"
+  "--queue=office|printQueues"
+  "--queue=office=/p\n|printQueues"
+  "--queue=office=/p\nDepends: x|printQueues")
 
 set(failures 0)
 set(passed 0)
@@ -73,8 +89,31 @@ foreach(case IN LISTS cases)
   math(EXPR passed "${passed} + 1")
 endforeach()
 
+# Several queues, each its own --queue: two names that differ only in case are refused, and so is
+# a ";" inside one, which would make two queues of it.
+foreach(case IN ITEMS "office=/a|colour=/b|pass" "office=/a|OFFICE=/b|printQueues"
+                      "office=/a;colour=/b|x=/y|printQueues")
+  string(REGEX MATCH "^([^|]*)[|]([^|]*)[|](.*)$" _ "${case}")
+  set(first "${CMAKE_MATCH_1}")
+  set(second "${CMAKE_MATCH_2}")
+  set(expected "${CMAKE_MATCH_3}")
+  execute_process(COMMAND bash "${PACKAGE_SCRIPT}" ${good} "--queue=${first}" --queue "${second}"
+                          --check
+                  RESULT_VARIABLE result ERROR_VARIABLE message)
+  if(expected STREQUAL "pass" AND NOT result EQUAL 0)
+    message(SEND_ERROR "refused but good: --queue ${first} --queue ${second}\n${message}")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT expected STREQUAL "pass" AND (NOT result EQUAL 1 OR NOT message MATCHES "setting ${expected}[= ]"))
+    message(SEND_ERROR "not refused with the name ${expected}: --queue ${first} --queue ${second} "
+                       "(exit ${result})\n${message}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    math(EXPR passed "${passed} + 1")
+  endif()
+endforeach()
+
 # A wrong command line is told apart from a refused setting.
-foreach(arguments IN ITEMS "--no-such-option" "--endpoint")
+foreach(arguments IN ITEMS "--no-such-option" "--endpoint" "--queue")
   execute_process(COMMAND bash "${PACKAGE_SCRIPT}" ${good} --check ${arguments}
                   RESULT_VARIABLE result ERROR_VARIABLE message)
   if(NOT result EQUAL 2)

@@ -219,6 +219,8 @@ PrivatePrintServer::PrivatePrintServer(int port, std::vector<PrintServerAccount>
                                    "-d",
                                    spoolFolder(),
                                    "-k",
+                                   "-c",
+                                   "/bin/true",
                                    "-p",
                                    std::to_string(port),
                                    "-r",

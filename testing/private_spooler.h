@@ -7,7 +7,9 @@
 //   (ipps://127.0.0.1:PORT/ipp/print) with its keys (-K) and spool in a private folder and a
 //   private D-Bus daemon posing as the system bus (it needs one for DNS-SD). Given accounts, it
 //   demands Basic authentication and checks the pair through a PAM service of its own
-//   (pam_exec and a checker that records each attempt); the service's file is the one thing put
+//   (pam_exec and a checker that records each attempt). It keeps each job's document in its
+//   spool and is done with a job at once (its command is /bin/true), so the next one is not
+//   answered "busy"; the service's file is the one thing put
 //   outside the private folder (/etc/pam.d/NAME), and goes with the server.
 //
 // Each daemon's output goes to a log file in its folder, so a busy daemon never blocks on a pipe.
