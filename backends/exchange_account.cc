@@ -1,6 +1,6 @@
 #include "backends/exchange_account.h"
 
-#include <cstdio>
+#include "support/decimal_text.h"
 
 namespace backends {
 namespace {
@@ -34,9 +34,7 @@ RequestFacts requestFactsOf(CURL* curl, std::optional<TlsSessionFacts> tls, long
 }
 
 std::string millisecondsText(std::chrono::microseconds time) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", static_cast<double>(time.count()) / 1000.0);
-  return text;
+  return support::decimalText(time.count(), 3) + " ms";
 }
 
 std::string requestLine(std::string_view method, std::string_view url, int redirect,

@@ -1,6 +1,10 @@
 # brelm_add_test(NAME SOURCES... LIBS... [PROPERTIES CTEST_PROPERTIES...]): one GoogleTest binary,
 # each of its tests registered with CTest as NAME.Suite.Test. The bundle's texts follow the
-# user's language, so tests run in English whatever the developer's own.
+# user's language, so tests run in English whatever the developer's own. Every run of
+# installer-host keeps a per-user log: the tests' runs keep theirs in the build folder
+# (BRELM_TEST_STATE_HOME), never in the developer's own state folder. (gtest_discover_tests hands
+# a property one value alone, hence a property of its own for it.)
+set(BRELM_TEST_STATE_HOME "XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state")
 function(brelm_add_test name)
   if(NOT BRELM_BUILD_TESTS)
     return()
@@ -11,7 +15,8 @@ function(brelm_add_test name)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 30
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "LANGUAGE=en" ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT 300 ENVIRONMENT "LANGUAGE=en"
+      ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${PROJECT_BINARY_DIR}/test-state" ${ARG_PROPERTIES})
 endfunction()
 
 if(BRELM_BUILD_TESTS)

@@ -3,9 +3,11 @@
 #include <string.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <utility>
 #include <vector>
+
+#include "support/decimal_text.h"
 
 namespace credentials {
 namespace {
@@ -21,10 +23,10 @@ constexpr int kToolKeychainLocked = 11;
 constexpr int kToolTimedOut = 13;
 
 std::string seconds(std::chrono::steady_clock::duration duration) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s",
-                std::chrono::duration<double>(std::max(duration, duration.zero())).count());
-  return text;
+  // In hundredths, rounded to the nearest, written the same under every locale.
+  const auto hundredths = std::chrono::round<std::chrono::duration<std::int64_t, std::centi>>(
+      std::max(duration, duration.zero()));
+  return support::decimalText(hundredths.count(), 2) + " s";
 }
 
 // The password and the line feed after it, in one buffer that is wiped once the tool has it.

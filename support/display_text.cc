@@ -24,6 +24,14 @@ bool decode(std::string_view piece, std::uint32_t& codePoint) {
   return true;
 }
 
+// Characters that are not controls by their category but change the lines or the order in which
+// the rest is shown: the line and paragraph separators, and the bidirectional formatting ones.
+bool movesOtherText(std::uint32_t codePoint) {
+  return codePoint == 0x2028 || codePoint == 0x2029 ||
+         (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
 
 std::string withVisibleControls(std::string_view utf8) {
@@ -31,7 +39,8 @@ std::string withVisibleControls(std::string_view utf8) {
   shown.reserve(utf8.size());
   for (const auto piece : codePoints(utf8)) {
     std::uint32_t codePoint = 0;
-    if (!decode(piece, codePoint) || (codePoint >= 0x80 && codePoint < 0xA0)) {
+    if (!decode(piece, codePoint) || (codePoint >= 0x80 && codePoint < 0xA0) ||
+        movesOtherText(codePoint)) {
       appendUtf8(shown, kReplacementCharacter);
     } else if (codePoint < 0x20) {
       appendUtf8(shown, kControlPicturesBase + codePoint);

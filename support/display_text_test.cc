@@ -20,6 +20,12 @@ TEST(VisibleControls, ControlCharactersBecomePlaceholdersAndTextStaysAsItIs) {
       {"del\x7F", "del\u2421"},
       {"csi\u009B2J next\u0085", "csi\uFFFD2J next\uFFFD"},              // C1 controls
       {"\u00A0nbsp", "\u00A0nbsp"},                                      // U+00A0 is text
+      // The separators and every bidirectional control; their neighbours stay text.
+      {"a\u2028b\u2029c", "a\uFFFDb\uFFFDc"},
+      {"\u202A\u202B\u202C\u202D\u202E", "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"\u2066\u2067\u2068\u2069", "\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"CN=\u202Egnp.exe", "CN=\uFFFDgnp.exe"},
+      {"\u2027\u202F\u2065\u206A\u200F", "\u2027\u202F\u2065\u206A\u200F"},
       {"bad\xFF\xC3", "bad\uFFFD\uFFFD"},                                // malformed bytes
       {"<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>"},  // markup is text
   };

@@ -1,52 +1,56 @@
-// The administrator's log (installer-host --log FILE): one line per step of the installer, each
-// after a time stamp, appended to a file or written to standard error.
+// The administrator's log: one line per step of the installer, each after a time stamp, written
+// to the per-user log that is always there (logging/user_log.h) and to the file of --log FILE.
 //
-// The file is the user's alone (created with mode 0600), is never reached through a symbolic
-// link (which could lead into someone else's file), and is written a whole line at a time, so
-// that two installers appending to the same file never interleave within a line.
+// Every destination follows the rules of logging/log_file.h: a regular file of the user's own,
+// never reached through a symbolic link, created with mode 0600, written a whole line at a time,
+// so that two installers appending to the same file never interleave within a line.
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "logging/log_file.h"
+#include "logging/user_log.h"
 
 namespace host {
 
-class LogOpenError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using LogOpenError = logging::LogOpenError;
 
 class AdministratorLog {
  public:
-  // "-" is standard error. Throws LogOpenError saying why the file cannot be opened.
+  // A log that writes nowhere until a destination is added.
+  AdministratorLog() = default;
+  // The file `path` alone; "-" is standard error. Throws LogOpenError saying why the file cannot
+  // be opened.
   static AdministratorLog open(const std::string& path);
 
-  // Writes to a descriptor opened elsewhere (another module's), left open; -1 writes nothing.
-  explicit AdministratorLog(int descriptor) : descriptor_(descriptor) {}
-  ~AdministratorLog();
-  AdministratorLog(AdministratorLog&& other) noexcept;
-  AdministratorLog& operator=(AdministratorLog&&) = delete;
-  AdministratorLog(const AdministratorLog&) = delete;
+  void add(logging::LogFile file);
+  void add(logging::UserLog log);
 
-  int descriptor() const { return descriptor_; }
+  // The per-user log's file, when one was added.
+  std::optional<std::filesystem::path> userLogPath() const;
 
-  // "2026-12-19T02:54:29.123Z line", the line on one line of its own (a control character in it
-  // is shown as a visible placeholder), then a line feed. A failed write is dropped: the log never
-  // stops the installer.
+  // "2026-12-19T02:54:29.123Z line" in every destination (logging/log_line.h). A failed write is
+  // dropped: the log never stops the installer.
   void write(std::string_view line) const;
   void write(std::string_view line, std::chrono::system_clock::time_point when) const;
 
   // A sink for Installer::setLog; valid while this object lives.
   std::function<void(std::string_view)> sink() const;
 
- private:
-  AdministratorLog(int descriptor, bool owned) : descriptor_(descriptor), owned_(owned) {}
+  // From now on a quit signal leaves "installer-host ends by signal ..." in every destination
+  // (logging/closing_line.h); this object must then live until the process ends.
+  void leaveClosingLineOnQuitSignals() const;
 
-  int descriptor_ = -1;
-  bool owned_ = false;
+ private:
+  std::vector<logging::LogFile> files_;
+  // Counts what this run wrote, to keep within its share.
+  mutable std::optional<logging::UserLog> userLog_;
 };
 
 }  // namespace host

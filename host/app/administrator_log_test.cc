@@ -111,8 +111,19 @@ TEST_F(AdministratorLogTest, RefusesWhatCannotBeItsFileSayingWhy) {
 }
 
 TEST_F(AdministratorLogTest, DashIsStandardErrorLeftOpen) {
-  { EXPECT_EQ(AdministratorLog::open("-").descriptor(), STDERR_FILENO); }
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int savedError = ::dup(STDERR_FILENO);
+  ::dup2(pipeEnds[1], STDERR_FILENO);
+  { AdministratorLog::open("-").write("to standard error", kMoment); }
   EXPECT_NE(::fcntl(STDERR_FILENO, F_GETFD), -1);
+  ::dup2(savedError, STDERR_FILENO);
+  ::close(savedError);
+  ::close(pipeEnds[1]);
+  char said[128] = {};
+  EXPECT_GT(::read(pipeEnds[0], said, sizeof said - 1), 0);
+  ::close(pipeEnds[0]);
+  EXPECT_STREQ(said, "2026-12-19T02:54:29.123Z to standard error\n");
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ void Installer::hostIsIdle() {
 }
 
 std::vector<std::string> Installer::summaryParagraphs() const {
-  return host::summaryParagraphs(credentialWrite_);
+  return host::summaryParagraphs(credentialWrite_, userLogPath_);
 }
 
 void Installer::unloadPane() { plugin_.reset(); }

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "host/app/plugin_loader.h"
 
@@ -92,6 +92,10 @@ class Installer final : public PaneHost {
     if (log_) log_(line);
   }
 
+  // Where the per-user log is, for the summary to say; empty: it says nothing of a log.
+  void setUserLogPath(std::string path) { userLogPath_ = std::move(path); }
+  const std::string& userLogPath() const { return userLogPath_; }
+
   // The windows set this once they wait for a person (see PaneHost); the automation mode does not.
   void setPreparesWhenIdle(bool prepares) { preparesWhenIdle_ = prepares; }
   bool preparesWhenIdle() const override { return preparesWhenIdle_; }
@@ -111,6 +115,7 @@ class Installer final : public PaneHost {
   std::optional<CredentialWrite> credentialWrite_;
   std::function<void()> credentialWriteObserver_;
   bool preparesWhenIdle_ = false;
+  std::string userLogPath_;
 };
 
 }  // namespace host

@@ -45,7 +45,10 @@ std::vector<std::string> notStored(CredentialWriteState state) {
 
 }  // namespace
 
-std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write) {
+namespace {
+
+// What became of the account and of its keychain write.
+std::vector<std::string> whatBecameOf(const std::optional<CredentialWrite>& write) {
   std::vector<std::string> paragraphs = {translated("Your BRELM account was verified.")};
   const char* closing =
       translated("Press Close to close the installer, or Go Back to change the account.");
@@ -76,13 +79,27 @@ std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>&
   return paragraphs;
 }
 
-std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress) {
-  std::vector<std::vector<std::string>> all = {summaryParagraphs(std::nullopt)};
+}  // namespace
+
+std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
+                                           const std::string& userLogPath) {
+  std::vector<std::string> paragraphs = whatBecameOf(write);
+  if (!userLogPath.empty()) {
+    paragraphs.push_back(filledIn(
+        translated("If your administrator asks for the installer's log, it is the file {1}."),
+        {userLogPath}));
+  }
+  return paragraphs;
+}
+
+std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
+                                                   const std::string& userLogPath) {
+  std::vector<std::vector<std::string>> all = {summaryParagraphs(std::nullopt, userLogPath)};
   for (const auto state : {CredentialWriteState::running, CredentialWriteState::stored,
                            CredentialWriteState::keychainUnreachable,
                            CredentialWriteState::keychainLocked, CredentialWriteState::refused,
                            CredentialWriteState::toolDidNotStart, CredentialWriteState::timedOut}) {
-    all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}));
+    all.push_back(summaryParagraphs(CredentialWrite{state, serverAddress}, userLogPath));
   }
   return all;
 }

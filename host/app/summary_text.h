@@ -17,12 +17,15 @@ inline constexpr int kExitVerifiedAndStored = 0;
 inline constexpr int kExitNotStored = 3;
 
 // `write` is the last write a granted exit started, or nothing from a pane that reports none.
-// Each paragraph is one plain line of text, in the user's language.
-std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write);
+// Each paragraph is one plain line of text, in the user's language. A `userLogPath` ends the
+// summary with where the installer's log is, for a member asked to send it.
+std::vector<std::string> summaryParagraphs(const std::optional<CredentialWrite>& write,
+                                           const std::string& userLogPath = {});
 
-// Every paragraph the summary may show for a server address of this length, for a window that
-// keeps room for the longest.
-std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress);
+// Every paragraph the summary may show for a server address and a log path of these lengths,
+// for a window that keeps room for the longest.
+std::vector<std::vector<std::string>> everySummary(const std::string& serverAddress,
+                                                   const std::string& userLogPath = {});
 
 // The status of an installer ended from its summary once the pane, and its last keychain run,
 // have gone: 0 when the write stored or none was reported, 3 when it did not store or never said

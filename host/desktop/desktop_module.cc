@@ -5,16 +5,14 @@
 #include <iostream>
 #include <type_traits>
 
-#include "host/app/administrator_log.h"
 #include "host/desktop/run_installer_window.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerHostRunDesktopWindow(
-    const char* bundle, const char* platform, int logDescriptor) {
+    const char* bundle, const char* platform, const InstallerHostWindowRun* run) {
   static_assert(std::is_same_v<decltype(&InstallerHostRunDesktopWindow),
                                InstallerHostRunDesktopWindowFunction>);
   try {
-    const host::AdministratorLog log(logDescriptor);
-    return host::desktop::runInstallerWindow(bundle, {platform}, log.sink());
+    return host::desktop::runInstallerWindow(bundle, {platform}, host::hooksOf(*run));
   } catch (const std::exception& failure) {
     // Nothing may cross back into the host.
     std::cerr << "installer-host: " << failure.what() << '\n';

@@ -14,6 +14,15 @@ constexpr std::array<int, 3> kQuitSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // Written by the handler, read by the event loop.
 std::array<int, 2> pipeEnds = {-1, -1};
+// What the signals did before, put back afterwards: the program's own handler (the log's closing
+// line) or the default action.
+std::array<struct sigaction, 3> previousActions{};
+
+void restorePrevious(int number) {
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (kQuitSignals[i] == number) sigaction(number, &previousActions[i], nullptr);
+  }
+}
 
 void onQuitSignal(int number) {
   const auto byte = static_cast<unsigned char>(number);
@@ -39,11 +48,13 @@ QuitSignals::QuitSignals(std::function<void(int)> onSignal) : onSignal_(std::mov
   action.sa_handler = onQuitSignal;
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (const int number : kQuitSignals) sigaction(number, &action, nullptr);
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    sigaction(kQuitSignals[i], &action, &previousActions[i]);
+  }
 }
 
 QuitSignals::~QuitSignals() {
-  for (const int number : kQuitSignals) signal(number, SIG_DFL);
+  for (const int number : kQuitSignals) restorePrevious(number);
   notifier_.reset();
   for (int& end : pipeEnds) {
     close(end);
@@ -53,7 +64,7 @@ QuitSignals::~QuitSignals() {
 
 void QuitSignals::raiseReceived() const {
   if (received_ == 0) return;
-  signal(received_, SIG_DFL);
+  restorePrevious(received_);
   raise(received_);
 }
 

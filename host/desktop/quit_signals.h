@@ -15,14 +15,15 @@ class QuitSignals final {
  public:
   // `onSignal` runs on the main thread, from Qt's event loop, with the signal's number.
   explicit QuitSignals(std::function<void(int)> onSignal);
-  // Puts the signals' default actions back.
+  // Puts back what the signals did before: the default action, or the program's own handler.
   ~QuitSignals();
   QuitSignals(const QuitSignals&) = delete;
   QuitSignals& operator=(const QuitSignals&) = delete;
 
   // The first signal received, or 0.
   int received() const { return received_; }
-  // Ends the process by the signal received, as its default action would; returns without one.
+  // Ends the process by the signal received, through what it did before (in the end its default
+  // action); returns without one.
   void raiseReceived() const;
 
  private:

@@ -18,7 +18,7 @@
 namespace host::desktop {
 
 int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice& display,
-                       std::function<void(std::string_view)> log) {
+                       WindowRunHooks hooks) {
   std::vector<std::string> words = {"installer-host"};
   if (!display.platform.empty()) {
     words.push_back("-platform");
@@ -42,7 +42,8 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     NoticePresenter notices;
     // The installer, and the pane with it, goes before the process ends.
     Installer installer(workspace, notices);
-    installer.setLog(std::move(log));
+    installer.setLog(std::move(hooks.log));
+    installer.setUserLogPath(hooks.userLogPath);
     try {
       installer.loadPane(bundle);
     } catch (const std::exception& failure) {
@@ -62,6 +63,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
       window.setEndHandler([](int ended) { QCoreApplication::exit(ended); });
       QuitSignals quitSignals([&window](int number) { window.endBySignal(number); });
       window.show();
+      if (hooks.shown) hooks.shown();
       status = QApplication::exec();
       signalNumber = quitSignals.received();
       notices.setWindow(nullptr);
@@ -72,10 +74,8 @@ int runInstallerWindow(const std::filesystem::path& bundle, const DisplayChoice&
     if (status == kExitVerifiedAndStored)
       status = exitStatusFromSummary(installer.credentialWrite());
   }
-  if (signalNumber != 0) {
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
-  }
+  // The signals' earlier handling is back (the log's closing line, then the default action).
+  if (signalNumber != 0) raise(signalNumber);
   return status;
 }
 

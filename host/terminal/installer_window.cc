@@ -196,7 +196,7 @@ void InstallerWindow::arrange() {
       write && write->serverAddress.size() > address.size()) {
     address = write->serverAddress;
   }
-  for (const auto& summary : everySummary(address)) {
+  for (const auto& summary : everySummary(address, installer_.userLogPath())) {
     textHeight = std::max(textHeight, summaryLines(summary, l.view.width).size());
   }
   stepText_.setGeometry(finalcut::FPoint{l.view.x, l.view.y},

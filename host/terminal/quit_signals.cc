@@ -17,6 +17,15 @@ volatile sig_atomic_t blocking = 0;
 std::array<char, 512> resetBytes{};
 std::size_t resetLength = 0;
 termios savedSettings{};
+// What the signals did before, put back to end the process: the program's own handler (the log's
+// closing line) or the default action.
+std::array<struct sigaction, 4> previousActions{};
+
+void restorePrevious(int number) {
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    if (kQuitSignals[i] == number) sigaction(number, &previousActions[i], nullptr);
+  }
+}
 
 void restoreTerminalNow() {
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
@@ -31,7 +40,7 @@ void onQuitSignal(int number) {
   if (pendingSignal == 0) pendingSignal = number;
   if (blocking != 0) {
     restoreTerminalNow();
-    signal(number, SIG_DFL);
+    restorePrevious(number);
     raise(number);  // delivered as soon as this handler returns
   }
 }
@@ -47,7 +56,9 @@ void QuitSignals::install(std::string resetSequence, const termios& original) {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (const int number : kQuitSignals) sigaddset(&action.sa_mask, number);
-  for (const int number : kQuitSignals) sigaction(number, &action, nullptr);
+  for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+    sigaction(kQuitSignals[i], &action, &previousActions[i]);
+  }
 }
 
 int QuitSignals::pending() { return pendingSignal; }
@@ -55,7 +66,7 @@ int QuitSignals::pending() { return pendingSignal; }
 void QuitSignals::raisePending() {
   const int number = pendingSignal;
   if (number == 0) return;
-  signal(number, SIG_DFL);
+  restorePrevious(number);
   raise(number);
 }
 

@@ -27,7 +27,8 @@ class QuitSignals {
   // The signal that asked to quit, or 0.
   static int pending();
 
-  // Ends the process by the pending signal, as the default action would, if there is one.
+  // Ends the process by the pending signal, if there is one, through what the signal did before
+  // install() (in the end its default action).
   static void raisePending();
 
   // Marks the stretch in which the event loop cannot run.

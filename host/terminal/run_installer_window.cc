@@ -42,7 +42,7 @@ int error(const std::string& message, int status) {
 }  // namespace
 
 int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
-                       std::function<void(std::string_view)> log) {
+                       WindowRunHooks hooks) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     return error(host::translated("the installer window needs a terminal on standard input and "
                                   "output; use --script to drive the installer from a program"),
@@ -53,7 +53,8 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
   // Ended before the process ends, on every way out but a signal during an exchange: the pane
   // then waits for the keychain runs it started.
   auto installer = std::make_unique<Installer>(shownWorkspace, notices);
-  installer->setLog(std::move(log));
+  installer->setLog(std::move(hooks.log));
+  installer->setUserLogPath(hooks.userLogPath);
   try {
     installer->loadPane(bundle);
   } catch (const std::exception& failure) {
@@ -85,6 +86,7 @@ int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& wo
     finalcut::FWidget::setMainWidget(&window);
     installer->setWhileBlocked([&window] { return window.whileBlocked(); });
     window.show();
+    if (hooks.shown) hooks.shown();
     status = application.exec();
     installer->setWhileBlocked({});
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "host/app/window_run.h"
 #include "host/contract/workspace.h"
 
 namespace host::terminal {
@@ -17,8 +18,8 @@ namespace host::terminal {
 // a quit signal ends the process as that signal would.
 // An address the workspace cannot open is shown in a notice, at once or, when its opener fails
 // later, as soon as the window is about to wait for the user. The administrator's log lines go to
-// `log` (see Installer::setLog).
+// `hooks.log` (see Installer::setLog), and `hooks.shown` runs once the window is shown.
 int runInstallerWindow(const std::filesystem::path& bundle, WatchedWorkspace& workspace,
-                       std::function<void(std::string_view)> log = {});
+                       WindowRunHooks hooks = {});
 
 }  // namespace host::terminal

@@ -8,17 +8,15 @@
 
 #include "backends/process_posix_spawn.h"
 #include "backends/workspace_xdg_open.h"
-#include "host/app/administrator_log.h"
 #include "host/terminal/run_installer_window.h"
 
 extern "C" __attribute__((visibility("default"))) int InstallerHostRunTerminalWindow(
-    const char* bundle, int logDescriptor) {
+    const char* bundle, const InstallerHostWindowRun* run) {
   static_assert(std::is_same_v<decltype(&InstallerHostRunTerminalWindow),
                                InstallerHostRunTerminalWindowFunction>);
   try {
     backends::XdgOpenWorkspace workspace(std::make_shared<backends::PosixSpawnLauncher>());
-    const host::AdministratorLog log(logDescriptor);
-    return host::terminal::runInstallerWindow(bundle, workspace, log.sink());
+    return host::terminal::runInstallerWindow(bundle, workspace, host::hooksOf(*run));
   } catch (const std::exception& failure) {
     // Nothing may cross back into the host.
     std::cerr << "installer-host: " << failure.what() << '\n';

@@ -6,12 +6,15 @@
 // graphical window start without it.
 #pragma once
 
+#include "host/app/window_run.h"
+
 #define INSTALLER_HOST_TERMINAL_ENTRY_SYMBOL "InstallerHostRunTerminalWindow"
 
 extern "C" {
 // Runs the window in the terminal of standard input and output on the pane bundle at `bundle`,
 // as host::terminal::runInstallerWindow does, with the browser opened through xdg-open; returns
-// its exit status. The administrator's log is written to the open descriptor `logDescriptor` (-1:
-// no log).
-using InstallerHostRunTerminalWindowFunction = int (*)(const char* bundle, int logDescriptor);
+// its exit status. `run` takes the administrator's log and hears when the window is shown
+// (host/app/window_run.h).
+using InstallerHostRunTerminalWindowFunction = int (*)(const char* bundle,
+                                                       const InstallerHostWindowRun* run);
 }

@@ -6,15 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "host/app/window_run.h"
 #include "host/desktop/display_probe.h"
 
 namespace installer_host {
 
 // The window's exit status, or nothing when the module cannot be loaded (`why` then says why).
-// The administrator's log goes to the open descriptor logDescriptor (-1: none).
+// `hooks` take the administrator's log and hear when the window is shown.
 std::optional<int> runDesktopWindow(const std::filesystem::path& module,
                                     const std::filesystem::path& bundle,
-                                    const host::desktop::DisplayChoice& display, int logDescriptor,
-                                    std::string& why);
+                                    const host::desktop::DisplayChoice& display,
+                                    host::WindowRunHooks& hooks, std::string& why);
 
 }  // namespace installer_host

@@ -18,7 +18,9 @@
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
+#include "host/app/window_run.h"
 #include "host/desktop/display_probe.h"
+#include "logging/user_log.h"
 #include "product_version/product_version.h"
 #include "programs/installer-host/desktop_window_loader.h"
 #include "programs/installer-host/terminal_window_loader.h"
@@ -48,7 +50,10 @@ Options:
                     as the exchange with the service (address, TLS version and cipher, the
                     server's certificate, HTTP status, reply size, redirects, time taken, or
                     why it failed), the verdict's kind and the help page's opening; never the
-                    password. A FILE that cannot be opened is an error (exit status 2)
+                    password. FILE must be a regular file of your own: a symbolic link, a
+                    FIFO, a device or another user's file is refused, as is a FILE that
+                    cannot be opened (exit status 2). Every run also keeps this log in a file
+                    of its own (see the end of this help)
   --check-service   connect to the pane's service endpoint with the rules of its exchange,
                     without sending a login, a password or any request, and print the
                     address reached, the TLS version and cipher, each certificate's subject,
@@ -108,7 +113,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage << host::keyTableText();
+      std::cout << kUsage << host::keyTableText() << '\n'
+                << host::filledIn(host::translated("The log of every run is kept in {1} (the last "
+                                                   "runs, up to 512 KiB)."),
+                                  {logging::userLogPath("installer-host").string()})
+                << '\n';
       return 0;
     }
     if (arg == "--version") {
@@ -155,30 +164,40 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  // Opened before any window, so that a path that cannot be written is said at once.
-  std::optional<host::AdministratorLog> log;
+  // Opened before any window, so that a path that cannot be written is said at once. The log of
+  // --log is the user's choice; the per-user one is always kept, unless it cannot be.
+  host::AdministratorLog log;
   if (options.log) {
     try {
-      log.emplace(host::AdministratorLog::open(*options.log));
+      log = host::AdministratorLog::open(*options.log);
     } catch (const host::LogOpenError& error) {
       std::cerr << "installer-host: " << error.what() << '\n';
       return 2;
     }
-    log->write("installer-host " + std::string(product_version::version) +
-               " starts with the pane " + bundle.string());
   }
+  try {
+    log.add(logging::UserLog::open("installer-host"));
+  } catch (const host::LogOpenError& error) {
+    std::cerr << "installer-host: "
+              << host::filledIn(host::translated("this run's log is not kept: {1}"), {error.what()})
+              << '\n';
+  }
+  log.write("installer-host " + std::string(product_version::version) + " starts with the pane " +
+            bundle.string());
+  log.leaveClosingLineOnQuitSignals();
   const auto logged = [&log](int status) {
-    if (log) log->write("installer-host ends with exit status " + std::to_string(status));
+    log.write("installer-host ends with exit status " + std::to_string(status));
     return status;
   };
+  host::WindowRunHooks windowHooks{log.sink(), {}, log.userLogPath().value_or("").string()};
   if (!options.script && !options.terminal) {
     std::string unreachable;
     if (const auto display = host::desktop::reachableDisplay(&unreachable)) {
       std::string why;
-      if (log) log->write("the graphical window opens");
-      if (const auto status = installer_host::runDesktopWindow(
-              besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE), bundle, *display,
-              log ? log->descriptor() : -1, why)) {
+      log.write("the graphical window opens");
+      if (const auto status =
+              installer_host::runDesktopWindow(besideThisProgram(INSTALLER_HOST_DESKTOP_MODULE),
+                                               bundle, *display, windowHooks, why)) {
         return logged(*status);
       }
       std::cerr << "installer-host: "
@@ -193,10 +212,9 @@ int main(int argc, char** argv) {
   }
   if (!options.script) {
     std::string why;
-    if (log) log->write("the window in the terminal opens");
-    if (const auto status =
-            installer_host::runTerminalWindow(besideThisProgram(INSTALLER_HOST_TERMINAL_MODULE),
-                                              bundle, log ? log->descriptor() : -1, why)) {
+    log.write("the window in the terminal opens");
+    if (const auto status = installer_host::runTerminalWindow(
+            besideThisProgram(INSTALLER_HOST_TERMINAL_MODULE), bundle, windowHooks, why)) {
       return logged(*status);
     }
     std::cerr << "installer-host: the window in the terminal cannot be loaded: " << why << '\n';
@@ -211,10 +229,8 @@ int main(int argc, char** argv) {
     host::ScriptSession session(input, std::cout);
     // Ended before the last line of the log: the pane waits for its keychain runs as it goes.
     host::Installer installer(session, session);
-    if (log) {
-      log->write("the automation mode starts");
-      installer.setLog(log->sink());
-    }
+    log.write("the automation mode starts");
+    installer.setLog(log.sink());
     try {
       installer.loadPane(bundle);
     } catch (const std::exception& error) {

@@ -6,12 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "host/app/window_run.h"
+
 namespace installer_host {
 
 // The window's exit status, or nothing when the module cannot be loaded (`why` then says why).
-// The administrator's log goes to the open descriptor logDescriptor (-1: none).
+// `hooks` take the administrator's log and hear when the window is shown.
 std::optional<int> runTerminalWindow(const std::filesystem::path& module,
-                                     const std::filesystem::path& bundle, int logDescriptor,
-                                     std::string& why);
+                                     const std::filesystem::path& bundle,
+                                     host::WindowRunHooks& hooks, std::string& why);
 
 }  // namespace installer_host
