@@ -53,7 +53,8 @@ organisation's print queues set up on this computer whose device is the print se
 It follows the spooler's announcements on the system bus and the keychain's signals on the
 session bus, and looks once a minute besides, for an announcement that did not come. CUPS_SERVER and IPP_PORT are read as by every
 client of the spooler. The password is never in its arguments, environment, log or files. Its log
-goes to standard error, kept by the session's journal.
+is $XDG_STATE_HOME/brelm-printers/brelm-print-agent.log (by default under ~/.local/state; mode
+0600, the last runs kept) and standard error, kept by the session's journal.
 
 Exit status: 0 ended by SIGTERM, SIGINT or the end of the session, or no queue to serve; 1 no
 session bus; 2 wrong command line.

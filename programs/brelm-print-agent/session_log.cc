@@ -1,18 +1,26 @@
 #include "programs/brelm-print-agent/session_log.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <string>
+
+#include "logging/log_line.h"
 
 namespace brelm_print_agent {
 
+SessionLog::SessionLog() {
+  try {
+    userLog_.emplace(logging::UserLog::open("brelm-print-agent"));
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "brelm-print-agent: the log is not kept: %s\n", failure.what());
+  }
+}
+
 void SessionLog::line(std::string_view text) {
-  char stamp[32] = "";
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%F %T", &local);
-  std::fprintf(stderr, "%s brelm-print-agent: %.*s\n", stamp, static_cast<int>(text.size()),
-               text.data());
+  const std::string line = logging::logLine(text, std::chrono::system_clock::now());
+  std::fprintf(stderr, "brelm-print-agent: %s", line.c_str());
   std::fflush(stderr);
+  if (userLog_) userLog_->append(line);
 }
 
 }  // namespace brelm_print_agent
