@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -27,10 +28,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
-using testing_support::ChildProcess;
-using testing_support::runProgram;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing_support::ChildProcess;
+using testing_support::runProgram;
 
 constexpr char kOffice[] = "brelm-office";
 constexpr char kDraft[] = "brelm-draft";
@@ -86,10 +87,9 @@ class MemberService {
       : folder_("print-agent-service") {
     json list = json::array();
     for (const auto& account : accounts) {
-      const auto entry = runProgram(DEV_SERVICE_PROGRAM,
-                                    {"hash-password", "--login", account.login, "--iterations",
-                                     "1000"},
-                                    account.password + "\n");
+      const auto entry = runProgram(
+          DEV_SERVICE_PROGRAM, {"hash-password", "--login", account.login, "--iterations", "1000"},
+          account.password + "\n");
       list.push_back(json::parse(entry.out));
     }
     const std::string file = folder_.path() + "/accounts.json";
@@ -156,21 +156,24 @@ std::string writeDocument(const std::string& folder) {
   return path;
 }
 
+// The jobs the print server printed: it keeps each one's document, named after the job's number
+// ("3-page.pdf"), with files of its own beside it.
 std::size_t printedJobs(const testing_support::PrivatePrintServer& server) {
-  std::size_t count = 0;
+  std::set<std::string> jobs;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(server.spoolFolder(), ignored)) {
-    if (entry.is_regular_file()) ++count;
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.find('-') != std::string::npos) {
+      jobs.insert(name.substr(0, name.find('-')));
+    }
   }
-  return count;
+  return jobs.size();
 }
 
 // How many items a listing of the keychain tool shows.
 std::size_t itemsIn(const std::string& listing) { return countOf("\n" + listing, "\nlabel = "); }
 
-std::string queueItems() {
-  return runProgram(KEYCHAIN_TOOL, {"find-print-queue-passwords"}).out;
-}
+std::string queueItems() { return runProgram(KEYCHAIN_TOOL, {"find-print-queue-passwords"}).out; }
 
 class PrintAgentEndToEnd : public ::testing::Test {
  protected:
@@ -210,9 +213,8 @@ class PrintAgentEndToEnd : public ::testing::Test {
     document_ = writeDocument(folder_->path());
     notifications_ = folder_->path() + "/notifications";
     setVariable("BRELM_TEST_INSTALLER_MARK", folder_->path() + "/installer-started");
-    notificationServer_ =
-        std::make_unique<ChildProcess>(std::vector<std::string>{NOTIFICATION_SERVER,
-                                                                notifications_});
+    notificationServer_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{NOTIFICATION_SERVER, notifications_});
     ASSERT_EQ(notificationServer_->readLine(), "ready");
     if (spoolerRunning) setUpQueues();
   }
@@ -248,7 +250,8 @@ class PrintAgentEndToEnd : public ::testing::Test {
     spooler_.reset();
     server_.reset();
     folder_.reset();
-    for (const char* name : {"CUPS_SERVER", "DBUS_SYSTEM_BUS_ADDRESS", "BRELM_TEST_INSTALLER_MARK"}) {
+    for (const char* name :
+         {"CUPS_SERVER", "DBUS_SYSTEM_BUS_ADDRESS", "BRELM_TEST_INSTALLER_MARK"}) {
       ::unsetenv(name);
     }
   }
@@ -303,8 +306,7 @@ TEST_F(PrintAgentEndToEnd, EveryPasswordPrintsThroughBothRoutes) {
     submit(kOffice);
     EXPECT_TRUE(printedWithin(1)) << "lp";
 
-    ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; }))
-        << queueItems();
+    ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; })) << queueItems();
     const auto gtk = runProgram("xvfb-run", {"-a", GTK_PRINT, kDraft});
     EXPECT_EQ(gtk.out, "apply\n") << gtk.err;
     EXPECT_TRUE(printedWithin(2)) << "GTK";
@@ -335,9 +337,8 @@ TEST_F(PrintAgentEndToEnd, RefusedLoginIsTriedOnceAndTheMemberToldOnce) {
   EXPECT_EQ(printedJobs(*server_), 0u);
   const auto shown = json::parse(readFile(notifications_));
   EXPECT_THAT(shown["actions"].dump(), HasSubstr("open-installer"));
-  EXPECT_TRUE(within(10s, [&] {
-    return std::filesystem::exists(folder_->path() + "/installer-started");
-  }));
+  EXPECT_TRUE(
+      within(10s, [&] { return std::filesystem::exists(folder_->path() + "/installer-started"); }));
   EXPECT_THAT(stopAgent(), HasSubstr("refused the login alice"));
 }
 
@@ -347,10 +348,10 @@ TEST_F(PrintAgentEndToEnd, ForeignQueueOfTheSameNameGetsNothing) {
   startWorld("alice", "wonderland", "wonderland");
   // The same print server under another address: anything sent there would show in its record.
   const auto foreign = runProgram(
-      "lpadmin", {"-p", kDraft, "-v",
-                  "ipps://127.0.0.1:" + std::to_string(build_settings::printServerPort) +
-                      "/ipp/print",
-                  "-o", "auth-info-required=username,password"});
+      "lpadmin",
+      {"-p", kDraft, "-v",
+       "ipps://127.0.0.1:" + std::to_string(build_settings::printServerPort) + "/ipp/print", "-o",
+       "auth-info-required=username,password"});
   ASSERT_EQ(foreign.exitStatus, 0) << foreign.err;
   startAgent();
   ASSERT_TRUE(grantThroughTheInstaller("alice", "wonderland"));
@@ -358,7 +359,7 @@ TEST_F(PrintAgentEndToEnd, ForeignQueueOfTheSameNameGetsNothing) {
   submit(kOffice);
   EXPECT_TRUE(printedWithin(1));
   std::this_thread::sleep_for(2s);
-  EXPECT_EQ(printedJobs(*server_), 1u);
+  EXPECT_EQ(printedJobs(*server_), 1u) << attempts() << readFile(spooler_->errorLog());
   const std::string items = queueItems();
   EXPECT_THAT(items, HasSubstr("/printers/brelm-office\n"));
   EXPECT_THAT(items, Not(HasSubstr("brelm-draft")));
