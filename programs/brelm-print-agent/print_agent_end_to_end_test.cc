@@ -5,7 +5,6 @@
 // service, the agent, `lp` and a GTK application under Xvfb.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,14 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "build_settings/build_settings.h"
 #include "testing/child_process.h"
-#include "testing/private_keychain.h"
-#include "testing/private_spooler.h"
+#include "testing/print_world.h"
 #include "testing/program_run.h"
 
 namespace {
@@ -63,22 +60,6 @@ bool within(std::chrono::milliseconds wait, Probe probe) {
 }
 
 void setVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
-
-// The test's own network, with the print server's address on its loopback interface, so that
-// the queues' devices are exactly those of the build and nothing reaches the machine's network.
-bool enterPrivateNetwork(std::string& why) {
-  if (::unshare(CLONE_NEWNET) != 0) {
-    why = "unshare(CLONE_NEWNET) failed";
-    return false;
-  }
-  const auto up = runProgram("ip", {"link", "set", "lo", "up"});
-  const auto address = runProgram("ip", {"addr", "add", kServer + "/32", "dev", "lo"});
-  if (up.exitStatus != 0 || address.exitStatus != 0) {
-    why = "ip: " + up.err + address.err;
-    return false;
-  }
-  return true;
-}
 
 // The stand-in member service with accounts of the test's own.
 class MemberService {
@@ -145,31 +126,6 @@ void enterThePaneAgain() {
   installer.waitForExit();
 }
 
-// A one-page PDF: the print server takes it as it is, with no filter on the way.
-std::string writeDocument(const std::string& folder) {
-  const std::string path = folder + "/page.pdf";
-  std::ofstream(path) << "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
-                         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
-                         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
-                         "trailer<</Root 1 0 R>>\n%%EOF\n";
-  ::chmod(path.c_str(), 0644);
-  return path;
-}
-
-// The jobs the print server printed: it keeps each one's document, named after the job's number
-// ("3-page.pdf"), with files of its own beside it.
-std::size_t printedJobs(const testing_support::PrivatePrintServer& server) {
-  std::set<std::string> jobs;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(server.spoolFolder(), ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.find('-') != std::string::npos) {
-      jobs.insert(name.substr(0, name.find('-')));
-    }
-  }
-  return jobs.size();
-}
-
 // How many items a listing of the keychain tool shows.
 std::size_t itemsIn(const std::string& listing) { return countOf("\n" + listing, "\nlabel = "); }
 
@@ -178,16 +134,10 @@ std::string queueItems() { return runProgram(KEYCHAIN_TOOL, {"find-print-queue-p
 class PrintAgentEndToEnd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (::geteuid() != 0) {
-      skipped_ = "the spooler hands logins to its backends only when it runs as root";
-    } else if (!std::filesystem::exists("/usr/sbin/cupsd") ||
-               !std::filesystem::exists("/usr/sbin/ippeveprinter")) {
-      skipped_ = "cupsd or ippeveprinter is not installed";
-    } else if (!testing_support::PrivateKeychain::available()) {
-      skipped_ = "gnome-keyring-daemon is not installed";
-    } else {
-      std::string why;
-      if (!enterPrivateNetwork(why)) skipped_ = "no network of the test's own: " + why;
+    skipped_ = testing_support::printWorldUnavailable();
+    std::string why;
+    if (skipped_.empty() && !testing_support::enterPrivateNetwork(kServer, why)) {
+      skipped_ = "no network of the test's own: " + why;
     }
   }
 
@@ -199,18 +149,13 @@ class PrintAgentEndToEnd : public ::testing::Test {
   // print server taking `serverPassword` for it.
   void startWorld(const std::string& login, const std::string& password,
                   const std::string& serverPassword, bool spoolerRunning = true) {
-    server_ = std::make_unique<testing_support::PrivatePrintServer>(
+    world_ = std::make_unique<testing_support::PrintWorld>(
         build_settings::printServerPort,
-        std::vector<testing_support::PrintServerAccount>{{login, serverPassword}});
-    // The spooler announces its changes on the system bus: the print server's private one.
-    setVariable("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + server_->folder() + "/system_bus");
-    spooler_ = std::make_unique<testing_support::PrivateSpooler>(spoolerRunning);
-    setVariable("CUPS_SERVER", spooler_->socketPath());
-    keychain_ = std::make_unique<testing_support::PrivateKeychain>();
+        std::vector<testing_support::PrintServerAccount>{{login, serverPassword}}, spoolerRunning);
     service_ = std::make_unique<MemberService>(
         std::vector<testing_support::PrintServerAccount>{{login, password}});
     folder_ = std::make_unique<testing_support::PrivateFolder>("print-agent-test");
-    document_ = writeDocument(folder_->path());
+    document_ = testing_support::writeOnePagePdf(folder_->path());
     notifications_ = folder_->path() + "/notifications";
     setVariable("BRELM_TEST_INSTALLER_MARK", folder_->path() + "/installer-started");
     notificationServer_ = std::make_unique<ChildProcess>(
@@ -242,18 +187,13 @@ class PrintAgentEndToEnd : public ::testing::Test {
     const std::string log = stopAgent();
     if (HasFailure()) {
       std::cerr << "agent's log:\n" << log;
-      if (spooler_) std::cerr << "spooler's log:\n" << readFile(spooler_->errorLog());
+      if (world_) std::cerr << "spooler's log:\n" << readFile(world_->spooler().errorLog());
     }
     notificationServer_.reset();
     service_.reset();
-    keychain_.reset();
-    spooler_.reset();
-    server_.reset();
+    world_.reset();
     folder_.reset();
-    for (const char* name :
-         {"CUPS_SERVER", "DBUS_SYSTEM_BUS_ADDRESS", "BRELM_TEST_INSTALLER_MARK"}) {
-      ::unsetenv(name);
-    }
+    ::unsetenv("BRELM_TEST_INSTALLER_MARK");
   }
 
   // Submits the document with `lp` and returns the job's id.
@@ -264,16 +204,14 @@ class PrintAgentEndToEnd : public ::testing::Test {
   }
 
   bool printedWithin(std::size_t jobs, std::chrono::milliseconds wait = 30s) {
-    return within(wait, [&] { return printedJobs(*server_) >= jobs; });
+    return within(wait, [&] { return world_->printedJobs() >= jobs; });
   }
 
-  std::string attempts() const { return readFile(server_->attemptsFile()); }
+  std::string attempts() const { return readFile(world_->server().attemptsFile()); }
   std::size_t notificationsShown() const { return countOf(readFile(notifications_), "\n"); }
 
   static std::string skipped_;
-  std::unique_ptr<testing_support::PrivatePrintServer> server_;
-  std::unique_ptr<testing_support::PrivateSpooler> spooler_;
-  std::unique_ptr<testing_support::PrivateKeychain> keychain_;
+  std::unique_ptr<testing_support::PrintWorld> world_;
   std::unique_ptr<MemberService> service_;
   std::unique_ptr<testing_support::PrivateFolder> folder_;
   std::unique_ptr<ChildProcess> notificationServer_;
@@ -307,8 +245,9 @@ TEST_F(PrintAgentEndToEnd, EveryPasswordPrintsThroughBothRoutes) {
     EXPECT_TRUE(printedWithin(1)) << "lp";
 
     ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; })) << queueItems();
-    const auto gtk = runProgram("xvfb-run", {"-a", GTK_PRINT, kDraft});
-    EXPECT_EQ(gtk.out, "apply\n") << gtk.err;
+    // Bounded: a GTK that asks for a login in a dialog of its own would wait for ever.
+    const auto gtk = runProgram("xvfb-run", {"-a", GTK_PRINT, kDraft, "30"});
+    EXPECT_EQ(gtk.out, "finished\n") << gtk.err;
     EXPECT_TRUE(printedWithin(2)) << "GTK";
     EXPECT_THAT(attempts(), Not(HasSubstr("refused")));
 
@@ -334,7 +273,7 @@ TEST_F(PrintAgentEndToEnd, RefusedLoginIsTriedOnceAndTheMemberToldOnce) {
   EXPECT_EQ(countOf(attempts(), "refused"), refusedAfterOne);
   EXPECT_LE(refusedAfterOne, 10u);
   EXPECT_EQ(notificationsShown(), 1u);
-  EXPECT_EQ(printedJobs(*server_), 0u);
+  EXPECT_EQ(world_->printedJobs(), 0u);
   const auto shown = json::parse(readFile(notifications_));
   EXPECT_THAT(shown["actions"].dump(), HasSubstr("open-installer"));
   EXPECT_TRUE(
@@ -359,7 +298,7 @@ TEST_F(PrintAgentEndToEnd, ForeignQueueOfTheSameNameGetsNothing) {
   submit(kOffice);
   EXPECT_TRUE(printedWithin(1));
   std::this_thread::sleep_for(2s);
-  EXPECT_EQ(printedJobs(*server_), 1u) << attempts() << readFile(spooler_->errorLog());
+  EXPECT_EQ(world_->printedJobs(), 1u) << attempts() << readFile(world_->spooler().errorLog());
   const std::string items = queueItems();
   EXPECT_THAT(items, HasSubstr("/printers/brelm-office\n"));
   EXPECT_THAT(items, Not(HasSubstr("brelm-draft")));
@@ -392,7 +331,7 @@ TEST_F(PrintAgentEndToEnd, AgentStartedBeforeTheSpoolerServesItOnceItRuns) {
   startAgent();
   ASSERT_TRUE(grantThroughTheInstaller("alice", "wonderland"));
   std::this_thread::sleep_for(1s);
-  spooler_->start();
+  world_->spooler().start();
   setUpQueues();
   submit(kOffice);
   EXPECT_TRUE(printedWithin(1, 90s));
