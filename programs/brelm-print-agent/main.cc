@@ -17,11 +17,10 @@
 #include "print_agent/print_agent.h"
 #include "printing/organisation_queues.h"
 #include "product_version/product_version.h"
+#include "programs/brelm-print-agent/bus_signals.h"
 #include "programs/brelm-print-agent/desktop_notice.h"
 #include "programs/brelm-print-agent/real_services.h"
 #include "programs/brelm-print-agent/session_log.h"
-#include "programs/brelm-print-agent/spooler_signals.h"
-#include "queue_keychain/keychain_signals.h"
 
 namespace {
 
@@ -160,10 +159,14 @@ int main(int argc, char** argv) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, quit, agent.loop);
 
   {
-    queue_keychain::KeychainSignals keychainSignals(session, [&] { scheduleSync(agent); });
-    std::unique_ptr<SpoolerSignals> spoolerSignals;
+    const auto sync = [&] { scheduleSync(agent); };
+    BusSignals items(session, "org.freedesktop.Secret.Collection", nullptr, nullptr, sync);
+    BusSignals keychainOwner(session, "org.freedesktop.DBus", "NameOwnerChanged",
+                             "org.freedesktop.secrets", sync);
+    std::unique_ptr<BusSignals> spoolerSignals;
     if (system != nullptr) {
-      spoolerSignals = std::make_unique<SpoolerSignals>(system, [&] { scheduleSync(agent); });
+      spoolerSignals =
+          std::make_unique<BusSignals>(system, "com.redhat.PrinterSpooler", nullptr, nullptr, sync);
     }
     log.line("started for the queues of the print server " + server);
     rules.sync();
