@@ -324,6 +324,25 @@ TEST_F(PrintAgentEndToEnd, PaneEnteredAgainTakesTheItemsAwayUntilTheNextGrant) {
   EXPECT_EQ(itemsIn(pane.out), 1u) << pane.out;
 }
 
+// The setup run again changes nothing the agent serves; its --remove (the package purged) takes
+// the queues away, and the agent's items for them go too.
+TEST_F(PrintAgentEndToEnd, SetupRunTwiceThenRemovedLeavesNoItemBehind) {
+  startWorld("alice", "wonderland", "wonderland");
+  startAgent();
+  ASSERT_TRUE(grantThroughTheInstaller("alice", "wonderland"));
+  ASSERT_TRUE(within(10s, [] { return itemsIn(queueItems()) == 2; }));
+  setUpQueues();
+  submit(kOffice);
+  EXPECT_TRUE(printedWithin(1));
+  EXPECT_EQ(itemsIn(queueItems()), 2u);
+
+  const auto removed = runProgram(PRINTERS_SETUP, {"--remove"});
+  ASSERT_EQ(removed.exitStatus, 0) << removed.out << removed.err;
+  EXPECT_TRUE(within(10s, [] { return queueItems().empty(); })) << queueItems();
+  const auto pane = runProgram(KEYCHAIN_TOOL, {"find-internet-password", "-l", "WENDIXPRINTER"});
+  EXPECT_EQ(itemsIn(pane.out), 1u) << "the member's own login stays";
+}
+
 // The agent started before the spooler runs (a machine where cupsd was not running at install
 // time): once the spooler and the setup come, a held job is served.
 TEST_F(PrintAgentEndToEnd, AgentStartedBeforeTheSpoolerServesItOnceItRuns) {
