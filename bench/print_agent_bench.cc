@@ -4,7 +4,7 @@
 //   without a login, the agent hands it the stored one, and the spooler sends it again. Against
 //   the floor: `lp -o auth-info=LOGIN,PASSWORD` with a comma-free password, which the spooler
 //   sends at once. Goal: within 1.5x of the floor plus the spooler's one hold (the backend's
-//   first, refused attempt), here measured as the floor again.
+//   first, refused attempt), which costs about one floor: 2.5x the floor.
 // - The agent's resident memory and CPU time while it idles for 10 minutes (--idle-seconds=N to
 //   measure for another time), extrapolated to an hour. Goals: 10 MiB, 1 s of CPU an idle hour.
 #include <benchmark/benchmark.h>
@@ -116,9 +116,11 @@ void BM_LpWithAuthInfo(benchmark::State& state) {
   }
 }
 
-// VmRSS and the CPU time (user and system) of a process, from /proc.
+// VmRSS, RssAnon and the CPU time (user and system) of a process, from /proc.
 struct Usage {
   double residentMiB = 0;
+  // Its own pages (RssAnon), as against the shared libraries' pages it has touched.
+  double privateMiB = 0;
   double cpuSeconds = 0;
 };
 
@@ -127,6 +129,7 @@ Usage usageOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0) usage.residentMiB = std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind("RssAnon:", 0) == 0) usage.privateMiB = std::stod(line.substr(8)) / 1024.0;
   }
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
@@ -150,6 +153,7 @@ void BM_AgentIdle(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const Usage after = usageOf(agent);
     state.counters["resident_MiB"] = after.residentMiB;
+    state.counters["private_MiB"] = after.privateMiB;
     state.counters["cpu_s_per_hour"] =
         (after.cpuSeconds - before.cpuSeconds) * 3600.0 / idleSeconds;
   }
@@ -191,7 +195,7 @@ int main(int argc, char** argv) {
       {{"lp to the printer through the agent's hold, against lp -o auth-info (goal: 1.5x the "
         "floor plus the spooler's one hold, itself about the floor: 2.5x)",
         "BM_LpThroughTheAgentsHold", "BM_LpWithAuthInfo", 2.5}},
-      {{"the agent's resident memory, idle", "BM_AgentIdle", "mean", "resident_MiB", 10, "MiB"},
-       {"the agent's CPU time, an idle hour (extrapolated)", "BM_AgentIdle", "mean",
+      {{"the agent's resident memory, idle", "BM_AgentIdle", "once", "resident_MiB", 10, "MiB"},
+       {"the agent's CPU time, an idle hour (extrapolated)", "BM_AgentIdle", "once",
         "cpu_s_per_hour", 1, "s"}});
 }
