@@ -24,6 +24,9 @@ class SummaryReporter final : public benchmark::ConsoleReporter {
       if (run.error_occurred) failed_ = true;
       if (run.run_type == Run::RT_Aggregate) {
         aggregates_[{run.run_name.function_name, run.aggregate_name}] = run;
+      } else {
+        // A benchmark run once (a long measurement) has no aggregate: its run stands for itself.
+        aggregates_[{run.run_name.function_name, "once"}] = run;
       }
     }
   }

@@ -20,7 +20,7 @@ struct Comparison {
 struct Limit {
   std::string what;
   std::string subject;
-  std::string aggregate;  // "median", "max", ...
+  std::string aggregate;  // "median", "max", ...; "once" for a benchmark run once
   std::string counter;    // empty for the real time
   double goal;
   std::string unit;  // "ms" for the time; the counter's own unit otherwise

@@ -10,6 +10,7 @@
 #include "product_version/product_version.h"
 #include "programs/keychain-tool/command_line.h"
 #include "programs/keychain-tool/commands.h"
+#include "programs/keychain-tool/queue_commands.h"
 
 namespace {
 
@@ -29,14 +30,19 @@ int main(int argc, char** argv) {
     std::fputs("keychain-tool: cannot keep this process's memory private\n", stderr);
     return kFailure;
   }
-  const auto parsed = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && isQueueCommand(arguments.front())) {
+    g_log_set_writer_func(dropped, nullptr, nullptr);
+    return runQueueCommand(arguments);
+  }
+  const auto parsed = parseCommandLine(arguments);
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     std::fprintf(stderr, "keychain-tool: %s\n", usage->message.c_str());
     return kUsage;
   }
   const auto& invocation = std::get<Invocation>(parsed);
   if (invocation.command == Command::help) {
-    std::fputs(usageText().c_str(), stdout);
+    std::fputs((usageText() + queueUsageText()).c_str(), stdout);
     return std::fflush(stdout) == 0 ? kSuccess : kFailure;
   }
   if (invocation.command == Command::version) {
