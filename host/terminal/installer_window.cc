@@ -180,7 +180,8 @@ std::size_t InstallerWindow::longestStepText(int width) const {
       write && write->serverAddress.size() > address.size()) {
     address = write->serverAddress;
   }
-  for (const auto& summary : everySummary(address, installer_.queueStates(), installer_.userLogPath())) {
+  for (const auto& summary :
+       everySummary(address, installer_.queueStates(), installer_.userLogPath())) {
     lines = std::max(lines, summaryLines(summary, width).size());
   }
   return lines;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -437,9 +438,19 @@ TEST(InstallerHostLog, EveryQuitSignalToTheGraphicalWindowLeavesAClosingLine) {
   for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
                                      std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGQUIT, "SIGQUIT"}}) {
     const TemporaryFolder folder;
+    std::vector<std::string> environment = {
+        "DISPLAY=" + display,
+        "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "XDG_STATE_HOME=" + folder.path().string()};
+    // Under AddressSanitizer the X keyboard library's strndup of a keymap name that is not
+    // NUL-terminated within its length (which strndup allows) counts as an overflow, and the
+    // leak check stops Qt's threads at exit: both off for this program on a real display, as in
+    // the window's own tests there.
+    if (const char* sanitizer = std::getenv("ASAN_OPTIONS")) {
+      environment.push_back(std::string("ASAN_OPTIONS=") + sanitizer +
+                            ":strict_string_checks=0:detect_leaks=0");
+    }
     ChildProcess installer({INSTALLER_HOST_PROGRAM, "--desktop", "--plugin", PANE_BUNDLE},
-                           {"DISPLAY=" + display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=",
-                            "XDG_STATE_HOME=" + folder.path().string()});
+                           environment);
     bool mapped = false;
     for (int i = 0; i < 300 && !mapped; ++i) {
       ChildProcess search(
