@@ -15,6 +15,7 @@
 
 #include "testing/bounded_run.h"
 #include "testing/child_process.h"
+#include "testing/foreign_internet_password.h"
 #include "testing/keychain_retry.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
@@ -176,16 +177,25 @@ TEST_P(EveryKeychain, PasswordArrivesWhole) {
       EXPECT_EQ(passwords(), c.password + "\n");
     }
     tool({"delete-internet-password", "-l", kLabel});
-    add("alice", std::string("before\0after", 12));
-    EXPECT_EQ(passwords(),
-              GetParam().keepsWhatFollowsANul ? std::string("before\0after\n", 13) : "before\n");
+    // A keychain that cuts the password short has not stored it: the write says so and leaves
+    // nothing.
+    const std::string withNul("before\0after", 12);
+    if (GetParam().keepsWhatFollowsANul) {
+      add("alice", withNul);
+      EXPECT_EQ(passwords(), withNul + "\n");
+    } else {
+      const auto cut = tool(printServerWriteArguments("alice", kServer), withNul + "\n");
+      EXPECT_EQ(cut.exitStatus, 12);
+      EXPECT_EQ(cut.err, "keychain-tool: the keychain kept another password than the one given\n");
+      EXPECT_EQ(passwords(), "");
+    }
   });
 }
 
 TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
   onKeychain([&] {
     add("alice", "one");
-    add("alice", "two");
+    ASSERT_EQ(storeForeignInternetPassword(kLabel, "alice", kServer, "ipp", "two").exitStatus, 0);
     add("bob", "kept", "OTHERPRINTER");
     const auto both = lines(passwords());
     EXPECT_THAT(both, ::testing::UnorderedElementsAre("one", "two"));
@@ -197,6 +207,26 @@ TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
     EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{});
     EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
     EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 44);
+  });
+}
+
+// The write alone, with no removal before it (one that failed, or another installer's write in
+// between): the new item is left alone with the label, whoever wrote the older ones, and items
+// with other labels stay.
+TEST_P(EveryKeychain, WriteLeavesItsItemAloneWithTheLabel) {
+  onKeychain([&] {
+    add("stale", "earlier pass");
+    ASSERT_EQ(
+        storeForeignInternetPassword(kLabel, "bob", "198.51.100.7", "smb", "foreign").exitStatus,
+        0);
+    add("bob", "kept", "OTHERPRINTER");
+
+    add("alice", "granted");
+
+    EXPECT_EQ(passwords(), "granted\n");
+    const auto found = tool({"find-internet-password", "-l", kLabel});
+    EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
+    EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
   });
 }
 

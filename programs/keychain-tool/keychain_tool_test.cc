@@ -17,6 +17,7 @@
 
 #include "testing/bounded_run.h"
 #include "testing/child_process.h"
+#include "testing/foreign_internet_password.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
 #include "testing/process_dumpable.h"
@@ -227,9 +228,10 @@ TEST_F(KeychainToolTest, TheToolIsNotDumpableWhileItHoldsThePassword) {
 
 TEST_F(KeychainToolTest, DeleteRemovesEveryItemWithTheLabelAndKeepsTheRest) {
   add("alice", "one");
-  add("bob", "two", kLabel, "198.51.100.7");
-  // A second item with the very same attributes is added, not put in place of the first.
-  add("alice", "three");
+  // Other clients' items with the label, for another server and for the same one.
+  ASSERT_EQ(storeForeignInternetPassword(kLabel, "bob", "198.51.100.7", "smb", "two").exitStatus,
+            0);
+  ASSERT_EQ(storeForeignInternetPassword(kLabel, "alice", kServer, "ipp", "three").exitStatus, 0);
   add("alice", "kept", "OTHERPRINTER");
   // Not an internet password, although it bears the label.
   const auto generic = runProgram(

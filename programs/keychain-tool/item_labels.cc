@@ -1,0 +1,103 @@
+#include "programs/keychain-tool/item_labels.h"
+
+namespace keychain_tool {
+namespace {
+
+// Requests in flight at once: far below the bus's limit of pending replies per connection, and
+// plenty to keep the keychain busy.
+constexpr std::size_t kInFlight = 256;
+
+struct Batch {
+  GDBusConnection* bus;
+  const std::string& service;
+  const std::vector<std::string>& paths;
+  GCancellable* cancellable;
+  std::vector<std::optional<std::string>> labels;
+  std::size_t sent = 0;
+  std::size_t pending = 0;
+  GError* failure = nullptr;
+};
+
+struct Request {
+  Batch* batch;
+  std::size_t index;
+};
+
+// Errors that say the item is not there (any more), rather than that the bus or the batch failed.
+bool isAboutTheItem(const GError* error) {
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+    return false;
+  }
+  if (error->domain != G_DBUS_ERROR) return true;
+  switch (error->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_REPLY:
+    case G_DBUS_ERROR_DISCONNECTED:
+    case G_DBUS_ERROR_TIMEOUT:
+    case G_DBUS_ERROR_TIMED_OUT:
+    case G_DBUS_ERROR_LIMITS_EXCEEDED:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void sendNext(Batch& batch);
+
+void answered(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* request = static_cast<Request*>(data);
+  Batch& batch = *request->batch;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  if (reply != nullptr) {
+    GVariant* boxed = nullptr;
+    g_variant_get(reply, "(v)", &boxed);
+    if (g_variant_is_of_type(boxed, G_VARIANT_TYPE_STRING)) {
+      batch.labels[request->index] = g_variant_get_string(boxed, nullptr);
+    }
+    g_variant_unref(boxed);
+    g_variant_unref(reply);
+  } else if (!isAboutTheItem(error) && batch.failure == nullptr) {
+    batch.failure = error;
+    error = nullptr;
+  }
+  if (error != nullptr) g_error_free(error);
+  delete request;
+  --batch.pending;
+  sendNext(batch);
+}
+
+void sendNext(Batch& batch) {
+  while (batch.failure == nullptr && batch.pending < kInFlight && batch.sent < batch.paths.size()) {
+    const std::size_t index = batch.sent++;
+    ++batch.pending;
+    g_dbus_connection_call(batch.bus, batch.service.c_str(), batch.paths[index].c_str(),
+                           "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", "org.freedesktop.Secret.Item", "Label"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                           batch.cancellable, answered, new Request{&batch, index});
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<std::string>> itemLabels(GDBusConnection* bus, const std::string& service,
+                                                   const std::vector<std::string>& paths,
+                                                   GCancellable* cancellable, GError** error) {
+  Batch batch{bus, service, paths, cancellable, {}, 0, 0, nullptr};
+  batch.labels.resize(paths.size());
+  // The answers are dispatched here, on a context of this thread's own, not on libsecret's.
+  GMainContext* context = g_main_context_new();
+  g_main_context_push_thread_default(context);
+  sendNext(batch);
+  while (batch.pending > 0) g_main_context_iteration(context, TRUE);
+  g_main_context_pop_thread_default(context);
+  g_main_context_unref(context);
+  if (batch.failure != nullptr) g_propagate_error(error, batch.failure);
+  return batch.labels;
+}
+
+}  // namespace keychain_tool
