@@ -327,15 +327,20 @@ class KeychainThatAsks : public ::testing::Test {
 
 // The item reports itself locked to a new client; the tool must ask for it rather than fail to
 // read it.
+// The question has the answer's bound, however much shorter a call's is: the run ends once the
+// answer's bound has passed, not before.
 TEST_F(KeychainThatAsks, GuardedReadAsksAndWaitsForTheAnswer) {
   onKeychain([&] {
     const auto added =
         runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
     ASSERT_EQ(added.exitStatus, 0) << added.err;
-    const auto read = boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
-                                  {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+    const auto asked = std::chrono::steady_clock::now();
+    const auto read =
+        boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
+                    {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS=2000", "KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=4000"});
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
     EXPECT_EQ(read.exitStatus, 13) << read.err;
-    EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+    EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 4 s\n");
     EXPECT_EQ(read.out, "");
   });
 }
