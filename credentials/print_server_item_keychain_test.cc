@@ -159,6 +159,54 @@ TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBes
   EXPECT_EQ(outcome, WriteOutcome::timedOut);
 }
 
+// A stand-in for the keychain tool whose removals end at once with `status`, having removed
+// nothing, as the real one does when the keychain is not running yet (10), stays locked (11),
+// refuses or has its question dismissed (12) or is frozen past the tool's bound (13); its writes
+// are the real tool's.
+class FailingRemovals {
+ public:
+  explicit FailingRemovals(int status) {
+    char pattern[] = "/tmp/print-server-item-test-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    tool_ = folder_ / "failing-removal";
+    std::ofstream(tool_) << "#!/bin/sh\n"
+                         << "[ \"$1\" = delete-internet-password ] && exit " << status << "\n"
+                         << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
+    std::filesystem::permissions(tool_, std::filesystem::perms::owner_all);
+  }
+  ~FailingRemovals() { std::filesystem::remove_all(folder_); }
+  const std::filesystem::path& tool() const { return tool_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path tool_;
+};
+
+// However the removal on entering failed, the write leaves the new item alone with the label,
+// told as stored.
+TEST_F(PrintServerItemWithKeychainToolTest, AFailedRemovalLeavesNoStaleItemBesideTheNewOne) {
+  for (const int status : {1, 10, 11, 12, 13}) {
+    SCOPED_TRACE("the removal's exit status " + std::to_string(status));
+    {
+      PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
+      stale.storeLogin("stale", "stale-password");
+      launcher_.waitForLastRun();
+    }
+    const FailingRemovals stand_in(status);
+    std::optional<WriteOutcome> outcome;
+    PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
+    item.removeStoredItem();
+    item.storeLogin("alice", "granted");
+    waitForOutcome(item, outcome);
+
+    EXPECT_EQ(outcome, WriteOutcome::stored);
+    const auto found = itemsLabelled("WENDIXPRINTER");
+    EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+    EXPECT_THAT(found.out, HasSubstr("\nsecret = granted\n"));
+    EXPECT_THAT(found.out, Not(HasSubstr("stale-password")));
+  }
+}
+
 // The empty password is a password: it is stored, and read back empty.
 TEST_F(PrintServerItemWithKeychainToolTest, AnEmptyPasswordIsStored) {
   std::optional<WriteOutcome> outcome;
