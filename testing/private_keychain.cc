@@ -17,6 +17,7 @@ namespace testing_support {
 namespace {
 
 constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kRuntimeVariable = "XDG_RUNTIME_DIR";
 
 std::string askSecretService(const std::vector<std::string>& call) {
   std::vector<std::string> arguments = {"--session", "--print-reply=literal",
@@ -80,14 +81,21 @@ PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks, const std::string
   }
   if (const char* previous = std::getenv(kBusVariable)) previousBusAddress_ = previous;
   ::setenv(kBusVariable, busAddress_.c_str(), 1);
+  // The runtime folder of the keychain's session too, where the keychain tool keeps its lock:
+  // nothing is left outside the keychain's folder.
+  if (const char* previous = std::getenv(kRuntimeVariable)) previousRuntimeFolder_ = previous;
+  ::setenv(kRuntimeVariable, (folder_ + "/runtime").c_str(), 1);
 }
 
 PrivateKeychain::~PrivateKeychain() {
   runProgram(PRIVATE_KEYCHAIN_SCRIPT, {"stop", folder_});
-  if (previousBusAddress_) {
-    ::setenv(kBusVariable, previousBusAddress_->c_str(), 1);
-  } else {
-    ::unsetenv(kBusVariable);
+  for (const auto& [name, previous] : {std::pair{kBusVariable, &previousBusAddress_},
+                                       {kRuntimeVariable, &previousRuntimeFolder_}}) {
+    if (*previous) {
+      ::setenv(name, (*previous)->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -227,6 +228,36 @@ TEST_P(EveryKeychain, WriteLeavesItsItemAloneWithTheLabel) {
     const auto found = tool({"find-internet-password", "-l", kLabel});
     EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
     EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
+  });
+}
+
+// Writes and removals started together, as by installers started at the same moment: each run
+// takes its turn, and the keychain ends with one item, the last write's.
+TEST_P(EveryKeychain, RunsStartedTogetherLeaveOneItem) {
+  onKeychain([&] {
+    add("stale", "earlier pass");
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+      runs.push_back(std::make_unique<ChildProcess>(
+          Arguments{KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}));
+      Arguments write = {KEYCHAIN_TOOL};
+      for (const auto& argument : printServerWriteArguments("alice", kServer)) {
+        write.push_back(argument);
+      }
+      runs.push_back(std::make_unique<ChildProcess>(write));
+      runs.back()->writeInput("run " + std::to_string(i) + "\n");
+    }
+    for (auto& run : runs) run->closeInput();
+    int written = 0;
+    for (auto& run : runs) {
+      const int status = run->exitCode(std::chrono::seconds(60));
+      EXPECT_THAT(status, ::testing::AnyOf(0, 44)) << run->errorOutput();
+      written += status == 0 ? 1 : 0;
+    }
+    EXPECT_GE(written, 4);
+    const auto left = lines(passwords());
+    EXPECT_LE(left.size(), 1u) << passwords();
+    for (const auto& password : left) EXPECT_THAT(password, ::testing::StartsWith("run "));
   });
 }
 

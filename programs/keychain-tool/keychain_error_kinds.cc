@@ -26,6 +26,16 @@ bool serviceIsGone(const GError* error) {
   }
 }
 
+bool itemIsGone(const GError* error) {
+  if (error == nullptr) return false;
+  // An object path the service no longer serves: as no object, or as an object without the
+  // item's interface, depending on the service.
+  return g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+         g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+}
+
 bool mayBeTheSessions(const GError* error) {
   if (error == nullptr) return false;
   if (error->domain == SECRET_ERROR) return error->code == SECRET_ERROR_PROTOCOL;

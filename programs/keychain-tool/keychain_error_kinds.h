@@ -10,6 +10,9 @@ namespace keychain_tool {
 // No service, or one that left the bus (ended, crashed) before it answered.
 bool serviceIsGone(const GError* error);
 
+// The item asked about is not there (any more): removed by another client meanwhile.
+bool itemIsGone(const GError* error);
+
 // Some services now and then fail the session's key exchange: libsecret may send its public key
 // one byte short (its leading zero dropped), which one refuses ("Client public key size is
 // invalid") and from which another may derive a different key, so that a secret does not decrypt

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <thread>
@@ -19,23 +20,38 @@ constexpr std::chrono::milliseconds kLookAgainEvery{20};
 
 // The folder only when it is the user's own and nobody else may write in it: a lock file in a
 // folder another user controls could be held by them for ever.
-bool isPrivateFolder(const char* path) {
+bool isPrivateFolder(const std::string& path) {
   struct stat status {};
-  if (path == nullptr || path[0] != '/' || ::stat(path, &status) != 0) return false;
+  if (path.empty() || path[0] != '/' || ::lstat(path.c_str(), &status) != 0) return false;
   return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
          (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-}  // namespace
-
-std::string runLockPath(const std::string& runtimeFolder) {
-  return runtimeFolder + "/keychain-tool.lock";
+std::string lockFolder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && isPrivateFolder(runtime)) {
+    return runtime;
+  }
+  // Made private if it is not there yet; one made by anybody else is not used.
+  const std::string fallback = "/tmp/keychain-tool-" + std::to_string(::geteuid());
+  (void)::mkdir(fallback.c_str(), 0700);
+  return isPrivateFolder(fallback) ? fallback : std::string();
 }
 
-RunLock::RunLock(std::chrono::milliseconds bound) {
-  const char* folder = std::getenv("XDG_RUNTIME_DIR");
-  if (!isPrivateFolder(folder)) return;
-  fd_ = ::open(runLockPath(folder).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}  // namespace
+
+std::string runLockPath(const std::string& folder, const std::string& busId) {
+  std::string name;
+  // A GUID is hexadecimal; anything else is left out rather than put in a file name.
+  for (const char c : busId) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) name.push_back(c);
+  }
+  return folder + "/keychain-tool-" + name + ".lock";
+}
+
+RunLock::RunLock(std::chrono::milliseconds bound, const std::string& busId) {
+  const std::string folder = lockFolder();
+  if (folder.empty()) return;
+  fd_ = ::open(runLockPath(folder, busId).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd_ < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -318,7 +318,11 @@ void SecretServiceKeychain::removeItems(const Paths& paths) {
       deleted = secret_service_delete_item_dbus_path_sync(connection_->service.get(), path.c_str(),
                                                           cancellable, slot);
     });
-    if (!deleted) fail(KeychainFault::refused, "an item could not be removed", error);
+    // Gone already (another client removed it meanwhile) is as good as removed: the check
+    // below says whether it is.
+    if (!deleted && !itemIsGone(error.get())) {
+      fail(KeychainFault::refused, "an item could not be removed", error);
+    }
   }
   // A keychain that asks before it deletes reports the user's Cancel as a removal done.
   const auto labels = labelsOf(paths);
@@ -340,12 +344,18 @@ void SecretServiceKeychain::removeQuietly(const std::string& path) {
 }
 
 std::size_t SecretServiceKeychain::deleteInternetPasswords(const std::string& label) {
-  const RunLock lock(runLockBound());
+  const RunLock lock(runLockBound(), busId());
   const auto found = labelled(label);
   Paths all = found.items;
   all.insert(all.end(), found.unfinished.begin(), found.unfinished.end());
   removeItems(all);
   return found.items.size();
+}
+
+std::string SecretServiceKeychain::busId() const {
+  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(connection_->service.get()));
+  const gchar* guid = g_dbus_connection_get_guid(bus);
+  return guid ? guid : "";
 }
 
 std::chrono::milliseconds SecretServiceKeychain::runLockBound() const {
@@ -355,7 +365,7 @@ std::chrono::milliseconds SecretServiceKeychain::runLockBound() const {
 
 void SecretServiceKeychain::addInternetPassword(const InternetPassword& item,
                                                 std::string_view password) {
-  const RunLock lock(runLockBound());
+  const RunLock lock(runLockBound(), busId());
   const std::string unfinished = unfinishedLabel(item.label);
   GObjectPtr<SecretItem> created;
   for (int tries = 1;; ++tries) {

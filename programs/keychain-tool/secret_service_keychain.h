@@ -86,6 +86,7 @@ class SecretServiceKeychain {
   void removeItems(const std::vector<std::string>& paths);
   void removeQuietly(const std::string& path);
   std::chrono::milliseconds runLockBound() const;
+  std::string busId() const;
 
   CallWatchdog watchdog_;
   std::unique_ptr<Connection> connection_;
