@@ -26,12 +26,16 @@ namespace {
 constexpr int kRuns = 15;
 
 const SecretSchema& otherProgramsSchema() {
-  static const SecretSchema schema = {"org.gnome.keyring.NetworkPassword",
-                                      SECRET_SCHEMA_NONE,
-                                      {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  static const SecretSchema schema = [] {
+    SecretSchema built{};
+    built.name = "org.gnome.keyring.NetworkPassword";
+    built.flags = SECRET_SCHEMA_NONE;
+    std::size_t at = 0;
+    for (const char* name : {"user", "server", "protocol"}) {
+      built.attributes[at++] = {name, SECRET_SCHEMA_ATTRIBUTE_STRING};
+    }
+    return built;
+  }();
   return schema;
 }
 
