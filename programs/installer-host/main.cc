@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "host/app/key_table.h"
 #include "host/app/plugin_loader.h"
 #include "host/app/script_session.h"
+#include "host/app/single_installer.h"
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
@@ -171,6 +173,14 @@ int main(int argc, char** argv) {
     if (log) log->write("installer-host ends with exit status " + std::to_string(status));
     return status;
   };
+  // Held until the installer ends, the summary's keychain write included.
+  const host::SingleInstaller single(std::getenv("XDG_RUNTIME_DIR"),
+                                     std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+  if (!single.isTheOnlyOne()) {
+    std::cerr << "installer-host: " << host::anotherInstallerRunsText() << '\n';
+    if (log) log->write("another installer runs in this session");
+    return logged(1);
+  }
   if (!options.script && !options.terminal) {
     std::string unreachable;
     if (const auto display = host::desktop::reachableDisplay(&unreachable)) {
