@@ -103,22 +103,18 @@ void BM_SecretToolStore(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_SecretToolStore)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->ReportAggregatesOnly();
-BENCHMARK(BM_RemovalAndWrite)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(kRuns)
-    ->ReportAggregatesOnly();
+// Both at each size, each run timed on its own.
+void atEachSize(benchmark::internal::Benchmark* benchmark) {
+  for (const int size : kSizes) benchmark->Arg(size);
+  benchmark->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(kRuns)
+      ->ReportAggregatesOnly();
+}
+
+BENCHMARK(BM_SecretToolStore)->Apply(atEachSize);
+BENCHMARK(BM_RemovalAndWrite)->Apply(atEachSize);
 
 }  // namespace
 

@@ -65,30 +65,42 @@ TEST_F(PrintServerItemWithKeychainToolTest, EnteringAgainAndStoringAnotherLoginL
   EXPECT_EQ(itemsLabelled("WENDIXPRINTER").out, "");
 }
 
-// A stand-in for the keychain tool that runs the real one, but whose removals never end, not even
-// when asked to: all of them, or only the first.
-class HangingRemovals {
+// A stand-in for the keychain tool in a folder of its own: a shell script whose removals do what
+// `onRemoval` says (its shell commands, given the folder as $folder) and whose other runs are
+// the real tool's.
+class StandInTool {
  public:
-  explicit HangingRemovals(bool onlyTheFirst) {
+  explicit StandInTool(const std::string& onRemoval) {
     char pattern[] = "/tmp/print-server-item-test-XXXXXX";
     folder_ = ::mkdtemp(pattern);
-    tool_ = folder_ / "hanging-removal";
-    const auto marker = folder_ / "hung-once";
+    tool_ = folder_ / "stand-in";
     std::ofstream(tool_) << "#!/bin/sh\n"
-                         << "if [ \"$1\" = delete-internet-password ]"
-                         << (onlyTheFirst ? " && [ ! -e '" + marker.string() + "' ]" : "")
-                         << "; then : > '" << marker.string()
-                         << "'; trap '' TERM; exec sleep 600; fi\n"
+                         << "folder='" << folder_.string() << "'\n"
+                         << "if [ \"$1\" = delete-internet-password ]; then " << onRemoval
+                         << "; fi\n"
                          << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
     std::filesystem::permissions(tool_, std::filesystem::perms::owner_all);
   }
-  ~HangingRemovals() { std::filesystem::remove_all(folder_); }
+  ~StandInTool() { std::filesystem::remove_all(folder_); }
+  StandInTool(const StandInTool&) = delete;
+  StandInTool& operator=(const StandInTool&) = delete;
   const std::filesystem::path& tool() const { return tool_; }
 
  private:
   std::filesystem::path folder_;
   std::filesystem::path tool_;
 };
+
+// Removals that never end, not even when asked to: all of them, or only the first.
+StandInTool hangingRemovals(bool onlyTheFirst) {
+  const std::string hang = ": > \"$folder/hung-once\"; trap '' TERM; exec sleep 600";
+  return StandInTool(onlyTheFirst ? "[ -e \"$folder/hung-once\" ] || { " + hang + "; }" : hang);
+}
+
+// Removals that end at once with `status`, having removed nothing, as the real tool's do when
+// the keychain is not running yet (10), stays locked (11), refuses or has its question
+// dismissed (12) or is frozen past the tool's bound (13).
+StandInTool failingRemovals(int status) { return StandInTool("exit " + std::to_string(status)); }
 
 // Takes in the item's last run until the write's outcome is known (10 s at most).
 void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& outcome) {
@@ -110,7 +122,7 @@ KeychainRunOptions shortBounds(std::optional<WriteOutcome>& outcome) {
 // The removal on entering never ends: the write after it still takes place, once the removal
 // has run again and ended, and the keychain then holds the new item alone.
 TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewItemIsLeft) {
-  const HangingRemovals stand_in(/*onlyTheFirst=*/true);
+  const auto stand_in = hangingRemovals(/*onlyTheFirst=*/true);
   std::optional<WriteOutcome> outcome;
   {
     PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
@@ -139,7 +151,7 @@ TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewIt
 // No removal ever ends: the write is not started, so the keychain never holds the old item and
 // the new one together, and the write is told as not ended in time.
 TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBesideTheOldItem) {
-  const HangingRemovals stand_in(/*onlyTheFirst=*/false);
+  const auto stand_in = hangingRemovals(/*onlyTheFirst=*/false);
   std::optional<WriteOutcome> outcome;
   {
     PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
@@ -159,29 +171,6 @@ TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBes
   EXPECT_EQ(outcome, WriteOutcome::timedOut);
 }
 
-// A stand-in for the keychain tool whose removals end at once with `status`, having removed
-// nothing, as the real one does when the keychain is not running yet (10), stays locked (11),
-// refuses or has its question dismissed (12) or is frozen past the tool's bound (13); its writes
-// are the real tool's.
-class FailingRemovals {
- public:
-  explicit FailingRemovals(int status) {
-    char pattern[] = "/tmp/print-server-item-test-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
-    tool_ = folder_ / "failing-removal";
-    std::ofstream(tool_) << "#!/bin/sh\n"
-                         << "[ \"$1\" = delete-internet-password ] && exit " << status << "\n"
-                         << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
-    std::filesystem::permissions(tool_, std::filesystem::perms::owner_all);
-  }
-  ~FailingRemovals() { std::filesystem::remove_all(folder_); }
-  const std::filesystem::path& tool() const { return tool_; }
-
- private:
-  std::filesystem::path folder_;
-  std::filesystem::path tool_;
-};
-
 // However the removal on entering failed, the write leaves the new item alone with the label,
 // told as stored.
 TEST_F(PrintServerItemWithKeychainToolTest, AFailedRemovalLeavesNoStaleItemBesideTheNewOne) {
@@ -192,7 +181,7 @@ TEST_F(PrintServerItemWithKeychainToolTest, AFailedRemovalLeavesNoStaleItemBesid
       stale.storeLogin("stale", "stale-password");
       launcher_.waitForLastRun();
     }
-    const FailingRemovals stand_in(status);
+    const auto stand_in = failingRemovals(status);
     std::optional<WriteOutcome> outcome;
     PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
     item.removeStoredItem();

@@ -41,6 +41,15 @@ class PrintServerItemTest : public testing::Test {
   PrintServerItem item_{launcher_, kTool, kServer, optionsFor(launcher_, outcomes_)};
 };
 
+// Starts the write of a login, or the removal.
+void startRun(PrintServerItem& item, bool writes) {
+  if (writes) {
+    item.storeLogin("alice", "secret");
+  } else {
+    item.removeStoredItem();
+  }
+}
+
 std::vector<std::string> writeArguments(const std::string& login) {
   return testing_support::printServerWriteArguments(login, kServer);
 }
@@ -222,11 +231,7 @@ TEST_F(PrintServerItemTest, OnlyAWriteStillGoingAfterItsBoundIsEndedWhileTheHost
     launcher.runsHang = true;
     std::vector<WriteOutcome> outcomes;
     PrintServerItem item(launcher, kTool, kServer, optionsFor(launcher, outcomes));
-    if (c.writes) {
-      item.storeLogin("alice", "secret");
-    } else {
-      item.removeStoredItem();
-    }
+    startRun(item, c.writes);
     launcher.elapsed = c.elapsed;
     item.reapEndedRun();
 
@@ -346,11 +351,7 @@ TEST_F(PrintServerItemTest, GoingAwayWaitsBoundedForTheLastRunAndEndsAWriteLeftG
     std::vector<WriteOutcome> outcomes;
     {
       PrintServerItem item(launcher, kTool, kServer, optionsFor(launcher, outcomes));
-      if (c.writes) {
-        item.storeLogin("alice", "secret");
-      } else {
-        item.removeStoredItem();
-      }
+      startRun(item, c.writes);
       launcher.runsHang = c.hangs;
     }
     EXPECT_EQ(launcher.events, c.events);

@@ -1,5 +1,7 @@
 #include "programs/keychain-tool/item_labels.h"
 
+#include "programs/keychain-tool/keychain_error_kinds.h"
+
 namespace keychain_tool {
 namespace {
 
@@ -25,24 +27,12 @@ struct Request {
 
 // Errors that say the item is not there (any more), rather than that the bus or the batch failed.
 bool isAboutTheItem(const GError* error) {
-  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ||
-      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
-      g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
-    return false;
-  }
-  if (error->domain != G_DBUS_ERROR) return true;
-  switch (error->code) {
-    case G_DBUS_ERROR_SERVICE_UNKNOWN:
-    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-    case G_DBUS_ERROR_NO_REPLY:
-    case G_DBUS_ERROR_DISCONNECTED:
-    case G_DBUS_ERROR_TIMEOUT:
-    case G_DBUS_ERROR_TIMED_OUT:
-    case G_DBUS_ERROR_LIMITS_EXCEEDED:
-      return false;
-    default:
-      return true;
-  }
+  if (serviceIsGone(error)) return false;
+  return !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) &&
+         !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) &&
+         !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) &&
+         !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) &&
+         !g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED);
 }
 
 void sendNext(Batch& batch);
