@@ -123,6 +123,19 @@ void PrivateKeychain::lockDefaultCollection() const {
   throw std::runtime_error("the keychain's default collection stays unlocked");
 }
 
+void PrivateKeychain::forgetDefaultCollection() const {
+  const std::string collection = trimmed(askSecretService(
+      {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
+  const std::string reply =
+      askSecretService({collection, "org.freedesktop.Secret.Collection.Delete"});
+  if (reply.find("/org/freedesktop/secrets/prompt/") != std::string::npos) {
+    throw std::runtime_error("the keychain asks before it deletes a collection");
+  }
+  const std::string alias = trimmed(askSecretService(
+      {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
+  if (alias != "/") throw std::runtime_error("the keychain keeps a default collection");
+}
+
 std::string PrivateKeychain::unlockPassword() const {
   std::ifstream file(folder_ + "/unlock-password", std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

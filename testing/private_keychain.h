@@ -39,6 +39,11 @@ class PrivateKeychain {
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
 
+  // Deletes the default collection, so that the keychain shows none, as one in which none has
+  // been made yet (or KeePassXC while its database is locked). Throws std::runtime_error for a
+  // keychain that would ask first (KeePassXC), or that then shows another.
+  void forgetDefaultCollection() const;
+
   // KeePassXC's database password, to answer its unlock dialog with; empty for the others, whose
   // unlock password is not kept.
   std::string unlockPassword() const;

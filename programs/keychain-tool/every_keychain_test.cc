@@ -294,6 +294,29 @@ TEST_P(EveryKeychain, LockedCollectionIsUnlockedFirst) {
   });
 }
 
+// A keychain that shows no default collection, as a locked KeePassXC or a GNOME Keyring with no
+// keyring made yet: locked, for every sub-command, and the write stores nothing elsewhere.
+TEST_P(EveryKeychain, NoDefaultCollectionIsExitStatus11) {
+  onKeychain([&] {
+    try {
+      keychain_->forgetDefaultCollection();
+    } catch (const std::runtime_error& error) {
+      GTEST_SKIP() << error.what();
+    }
+    for (const auto& [arguments, input] :
+         {std::pair{printServerWriteArguments("alice", kServer), std::string("secret\n")},
+          std::pair{Arguments{"delete-internet-password", "-l", kLabel}, std::string()},
+          std::pair{Arguments{"find-internet-password", "-l", kLabel, "-w"}, std::string()}}) {
+      SCOPED_TRACE(arguments.front());
+      const auto result = tool(arguments, input);
+      EXPECT_EQ(result.exitStatus, 11) << result.err;
+      EXPECT_EQ(result.err,
+                "keychain-tool: the keychain has no default collection: it is locked, or none has "
+                "been made yet\n");
+    }
+  });
+}
+
 // The unlock question answered with the collection's password: the write and the read go through.
 TEST_P(EveryKeychain, LockedCollectionWithTheUnlockAnsweredTakesTheWriteAndTheRead) {
   if (GetParam().answeredUnlockElsewhere) GTEST_SKIP() << GetParam().answeredUnlockElsewhere;
