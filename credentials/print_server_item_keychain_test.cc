@@ -114,6 +114,7 @@ void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& ou
 KeychainRunOptions shortBounds(std::optional<WriteOutcome>& outcome) {
   KeychainRunOptions options;
   options.previousRun = std::chrono::milliseconds(300);
+  options.writeRun = std::chrono::milliseconds(600);
   options.grace = std::chrono::milliseconds(200);
   options.writeEnded = [&outcome](WriteOutcome ended) { outcome = ended; };
   return options;
