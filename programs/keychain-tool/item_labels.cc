@@ -1,22 +1,28 @@
 #include "programs/keychain-tool/item_labels.h"
 
+#include <algorithm>
+
 #include "programs/keychain-tool/keychain_error_kinds.h"
 
 namespace keychain_tool {
 namespace {
 
-// Requests in flight at once: far below the bus's limit of pending replies per connection, and
-// plenty to keep the keychain busy.
-constexpr std::size_t kInFlight = 256;
+// Requests in flight at once: plenty to keep the keychain busy. A bus may allow fewer pending
+// replies per connection (dbus-daemon's built-in limit is 128, a desktop session's 50,000); a
+// request it refuses for that is sent again later, with fewer in flight.
+constexpr std::size_t kInFlight = 64;
 
 struct Batch {
   GDBusConnection* bus;
   const std::string& service;
   const std::vector<std::string>& paths;
   GCancellable* cancellable;
-  std::vector<std::optional<std::string>> labels;
+  std::vector<std::optional<std::string>> labels = {};
+  std::size_t inFlight = kInFlight;
   std::size_t sent = 0;
   std::size_t pending = 0;
+  // Requests the bus refused for its limit, to be sent again.
+  std::vector<std::size_t> again = {};
   GError* failure = nullptr;
 };
 
@@ -50,6 +56,11 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
     }
     g_variant_unref(boxed);
     g_variant_unref(reply);
+  } else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_LIMITS_EXCEEDED) &&
+             batch.pending > 1) {
+    // Refused while others were in flight: the bus's own limit, not the item's.
+    batch.again.push_back(request->index);
+    batch.inFlight = std::max<std::size_t>(1, batch.pending / 2);
   } else if (!isAboutTheItem(error) && batch.failure == nullptr) {
     batch.failure = error;
     error = nullptr;
@@ -61,8 +72,15 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void sendNext(Batch& batch) {
-  while (batch.failure == nullptr && batch.pending < kInFlight && batch.sent < batch.paths.size()) {
-    const std::size_t index = batch.sent++;
+  while (batch.failure == nullptr && batch.pending < batch.inFlight &&
+         (!batch.again.empty() || batch.sent < batch.paths.size())) {
+    std::size_t index = 0;
+    if (batch.again.empty()) {
+      index = batch.sent++;
+    } else {
+      index = batch.again.back();
+      batch.again.pop_back();
+    }
     ++batch.pending;
     g_dbus_connection_call(batch.bus, batch.service.c_str(), batch.paths[index].c_str(),
                            "org.freedesktop.DBus.Properties", "Get",
@@ -77,7 +95,7 @@ void sendNext(Batch& batch) {
 std::vector<std::optional<std::string>> itemLabels(GDBusConnection* bus, const std::string& service,
                                                    const std::vector<std::string>& paths,
                                                    GCancellable* cancellable, GError** error) {
-  Batch batch{bus, service, paths, cancellable, {}, 0, 0, nullptr};
+  Batch batch{.bus = bus, .service = service, .paths = paths, .cancellable = cancellable};
   batch.labels.resize(paths.size());
   // The answers are dispatched here, on a context of this thread's own, not on libsecret's.
   GMainContext* context = g_main_context_new();
