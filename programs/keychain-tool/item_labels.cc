@@ -17,6 +17,7 @@ struct Batch {
   const std::string& service;
   const std::vector<std::string>& paths;
   GCancellable* cancellable;
+  const std::function<void()>& answered;
   std::vector<std::optional<std::string>> labels = {};
   std::size_t inFlight = kInFlight;
   std::size_t sent = 0;
@@ -66,6 +67,7 @@ void answered(GObject* source, GAsyncResult* result, gpointer data) {
     error = nullptr;
   }
   if (error != nullptr) g_error_free(error);
+  if (batch.answered) batch.answered();
   delete request;
   --batch.pending;
   sendNext(batch);
@@ -94,8 +96,13 @@ void sendNext(Batch& batch) {
 
 std::vector<std::optional<std::string>> itemLabels(GDBusConnection* bus, const std::string& service,
                                                    const std::vector<std::string>& paths,
-                                                   GCancellable* cancellable, GError** error) {
-  Batch batch{.bus = bus, .service = service, .paths = paths, .cancellable = cancellable};
+                                                   GCancellable* cancellable, GError** error,
+                                                   const std::function<void()>& answered) {
+  Batch batch{.bus = bus,
+              .service = service,
+              .paths = paths,
+              .cancellable = cancellable,
+              .answered = answered};
   batch.labels.resize(paths.size());
   // The answers are dispatched here, on a context of this thread's own, not on libsecret's.
   GMainContext* context = g_main_context_new();

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ namespace keychain_tool {
 // meanwhile) or that would not say. `service` is the keychain's name on `bus`. The first failure
 // that is not about one item (the bus closed, the batch cancelled through `cancellable`) is put
 // in `error`, and the labels are then not to be used.
+// `answered` is called as each answer comes.
 std::vector<std::optional<std::string>> itemLabels(GDBusConnection* bus, const std::string& service,
                                                    const std::vector<std::string>& paths,
-                                                   GCancellable* cancellable, GError** error);
+                                                   GCancellable* cancellable, GError** error,
+                                                   const std::function<void()>& answered = {});
 
 }  // namespace keychain_tool

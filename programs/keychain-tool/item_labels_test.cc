@@ -158,11 +158,15 @@ TEST(ItemLabels, EveryLabelComesBackWhateverTheBusLetsPend) {
   std::vector<std::string> paths;
   for (int i = 0; i < kItems + 3; ++i) paths.push_back("/items/" + std::to_string(i));
   GError* error = nullptr;
-  const auto labels = itemLabels(client, keychain.name(), paths, nullptr, &error);
+  std::size_t answers = 0;
+  const auto labels =
+      itemLabels(client, keychain.name(), paths, nullptr, &error, [&answers] { ++answers; });
 
   EXPECT_EQ(error, nullptr) << (error ? error->message : "");
   if (error != nullptr) g_error_free(error);
   ASSERT_EQ(labels.size(), paths.size());
+  // Each answer is told as it comes, so that the caller's bound is one call's, not the batch's.
+  EXPECT_GE(answers, paths.size());
   for (int i = 0; i < kItems; ++i) {
     EXPECT_EQ(labels[i], "item " + std::to_string(i)) << i;
   }

@@ -275,7 +275,8 @@ std::vector<std::optional<std::string>> SecretServiceKeychain::labelsOf(const Pa
   if (paths.empty()) return labels;
   GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(connection_->service.get()));
   const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
-    labels = itemLabels(bus, connection_->owner, paths, cancellable, slot);
+    labels = itemLabels(bus, connection_->owner, paths, cancellable, slot,
+                        [this] { watchdog_.answerCame(); });
   });
   if (error) fail(KeychainFault::other, "the keychain's items cannot be read", error);
   return labels;
