@@ -75,7 +75,7 @@ PrintServerItem::~PrintServerItem() {
   try {
     if (!lastRun_) return;
     if (lastRun_->kind == Kind::write) {
-      // Ended, so that the write reported as not stored does not store later.
+      // Ended past its bound, so that the write reported as not stored does not store later.
       finishLastRun(options_.previousRun);
       return;
     }
@@ -148,7 +148,7 @@ void PrintServerItem::reapEndedRun() noexcept {
     if (const auto status = launcher_.exitStatusWithin(lastRun_->process, {})) {
       ended(*std::exchange(lastRun_, std::nullopt), status);
     } else if (lastRun_->kind == Kind::write &&
-               options_.now() - lastRun_->started >= options_.previousRun) {
+               options_.now() - lastRun_->started >= options_.writeRun) {
       const auto run = *std::exchange(lastRun_, std::nullopt);
       launcher_.terminate(run.process, options_.grace);
       ended(run, std::nullopt);
@@ -158,10 +158,11 @@ void PrintServerItem::reapEndedRun() noexcept {
   }
 }
 
-PrintServerItem::Ended PrintServerItem::finishLastRun(std::chrono::milliseconds bound) {
+PrintServerItem::Ended PrintServerItem::finishLastRun(std::chrono::milliseconds removalBound) {
   const auto run = *std::exchange(lastRun_, std::nullopt);
   // A write's bound runs from its start; a removal's from the moment something waits for it.
-  const auto deadline = run.kind == Kind::write ? run.started + bound : options_.now() + bound;
+  const auto deadline =
+      run.kind == Kind::write ? run.started + options_.writeRun : options_.now() + removalBound;
   // Counted as well as timed: a launcher that never waits still ends the wait once its slices
   // add up to the bound.
   const auto slice = std::max(options_.waitSlice, std::chrono::milliseconds(1));

@@ -35,9 +35,14 @@ WriteOutcome writeOutcomeOfExitStatus(int status);
 struct KeychainRunOptions {
   using Clock = std::chrono::steady_clock;
 
-  // How long a run waits for the one before it, how long a write may run, and how long the item,
-  // when it goes away, waits for the last run.
+  // How long a run waits for the one before it, and how long the item, when it goes away, waits
+  // for a last removal.
   std::chrono::milliseconds previousRun = std::chrono::seconds(15);
+  // How long a write may run, from its start. Nobody waits for it but the item going away: the
+  // window shows the summary meanwhile. So it leaves the keychain's unlock or access question
+  // the time the tool gives the member to answer it (120 s), and the tool's calls before and
+  // after the answer theirs (10 s each).
+  std::chrono::milliseconds writeRun = std::chrono::seconds(150);
   // Between asking a hung run to end and forcing it to.
   std::chrono::milliseconds grace = std::chrono::seconds(2);
   // A wait for the run before is made of waits this long, with whileWaiting between them.
@@ -56,9 +61,10 @@ class PrintServerItem {
   // `toolPath` is the keychain tool, `serverAddress` the print server the item is stored for.
   PrintServerItem(platform::ProcessLauncher& launcher, std::string toolPath,
                   std::string serverAddress, KeychainRunOptions options = {});
-  // Waits, bounded as a run waits for the one before it, for the last run to end, so that a
-  // host quitting right after a write leaves the item written. A run still going then is left
-  // to finish on its own, and a write is then told as not ended in time.
+  // Waits for the last run to end, so that a host quitting right after a write leaves the item
+  // written: a removal as a run waits for the one before it, a write up to its own bound. A
+  // removal still going then is left to finish on its own; a write is ended and told as not
+  // ended in time.
   ~PrintServerItem();
   PrintServerItem(const PrintServerItem&) = delete;
   PrintServerItem& operator=(const PrintServerItem&) = delete;
@@ -87,8 +93,9 @@ class PrintServerItem {
   };
   enum class Ended { byItself, byTheBound };
 
-  // Waits for the last run, bounded, ending it when it does not end by itself.
-  Ended finishLastRun(std::chrono::milliseconds bound);
+  // Waits for the last run, bounded, ending it when it does not end by itself: a removal for
+  // `removalBound` from now, a write until its own bound from its start.
+  Ended finishLastRun(std::chrono::milliseconds removalBound);
   void start(Kind kind, const std::vector<std::string>& arguments,
              std::optional<std::string_view> standardInput);
   void ended(const Run& run, std::optional<int> status);

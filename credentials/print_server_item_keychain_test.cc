@@ -65,30 +65,42 @@ TEST_F(PrintServerItemWithKeychainToolTest, EnteringAgainAndStoringAnotherLoginL
   EXPECT_EQ(itemsLabelled("WENDIXPRINTER").out, "");
 }
 
-// A stand-in for the keychain tool that runs the real one, but whose removals never end, not even
-// when asked to: all of them, or only the first.
-class HangingRemovals {
+// A stand-in for the keychain tool in a folder of its own: a shell script whose removals do what
+// `onRemoval` says (its shell commands, given the folder as $folder) and whose other runs are
+// the real tool's.
+class StandInTool {
  public:
-  explicit HangingRemovals(bool onlyTheFirst) {
+  explicit StandInTool(const std::string& onRemoval) {
     char pattern[] = "/tmp/print-server-item-test-XXXXXX";
     folder_ = ::mkdtemp(pattern);
-    tool_ = folder_ / "hanging-removal";
-    const auto marker = folder_ / "hung-once";
+    tool_ = folder_ / "stand-in";
     std::ofstream(tool_) << "#!/bin/sh\n"
-                         << "if [ \"$1\" = delete-internet-password ]"
-                         << (onlyTheFirst ? " && [ ! -e '" + marker.string() + "' ]" : "")
-                         << "; then : > '" << marker.string()
-                         << "'; trap '' TERM; exec sleep 600; fi\n"
+                         << "folder='" << folder_.string() << "'\n"
+                         << "if [ \"$1\" = delete-internet-password ]; then " << onRemoval
+                         << "; fi\n"
                          << "exec '" << KEYCHAIN_TOOL << "' \"$@\"\n";
     std::filesystem::permissions(tool_, std::filesystem::perms::owner_all);
   }
-  ~HangingRemovals() { std::filesystem::remove_all(folder_); }
+  ~StandInTool() { std::filesystem::remove_all(folder_); }
+  StandInTool(const StandInTool&) = delete;
+  StandInTool& operator=(const StandInTool&) = delete;
   const std::filesystem::path& tool() const { return tool_; }
 
  private:
   std::filesystem::path folder_;
   std::filesystem::path tool_;
 };
+
+// Removals that never end, not even when asked to: all of them, or only the first.
+StandInTool hangingRemovals(bool onlyTheFirst) {
+  const std::string hang = ": > \"$folder/hung-once\"; trap '' TERM; exec sleep 600";
+  return StandInTool(onlyTheFirst ? "[ -e \"$folder/hung-once\" ] || { " + hang + "; }" : hang);
+}
+
+// Removals that end at once with `status`, having removed nothing, as the real tool's do when
+// the keychain is not running yet (10), stays locked (11), refuses or has its question
+// dismissed (12) or is frozen past the tool's bound (13).
+StandInTool failingRemovals(int status) { return StandInTool("exit " + std::to_string(status)); }
 
 // Takes in the item's last run until the write's outcome is known (10 s at most).
 void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& outcome) {
@@ -102,6 +114,7 @@ void waitForOutcome(PrintServerItem& item, const std::optional<WriteOutcome>& ou
 KeychainRunOptions shortBounds(std::optional<WriteOutcome>& outcome) {
   KeychainRunOptions options;
   options.previousRun = std::chrono::milliseconds(300);
+  options.writeRun = std::chrono::milliseconds(600);
   options.grace = std::chrono::milliseconds(200);
   options.writeEnded = [&outcome](WriteOutcome ended) { outcome = ended; };
   return options;
@@ -110,7 +123,7 @@ KeychainRunOptions shortBounds(std::optional<WriteOutcome>& outcome) {
 // The removal on entering never ends: the write after it still takes place, once the removal
 // has run again and ended, and the keychain then holds the new item alone.
 TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewItemIsLeft) {
-  const HangingRemovals stand_in(/*onlyTheFirst=*/true);
+  const auto stand_in = hangingRemovals(/*onlyTheFirst=*/true);
   std::optional<WriteOutcome> outcome;
   {
     PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
@@ -139,7 +152,7 @@ TEST_F(PrintServerItemWithKeychainToolTest, AHungRemovalRunsAgainAndOnlyTheNewIt
 // No removal ever ends: the write is not started, so the keychain never holds the old item and
 // the new one together, and the write is told as not ended in time.
 TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBesideTheOldItem) {
-  const HangingRemovals stand_in(/*onlyTheFirst=*/false);
+  const auto stand_in = hangingRemovals(/*onlyTheFirst=*/false);
   std::optional<WriteOutcome> outcome;
   {
     PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
@@ -157,6 +170,31 @@ TEST_F(PrintServerItemWithKeychainToolTest, WhenNoRemovalEndsNothingIsWrittenBes
   EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
   EXPECT_THAT(found.out, HasSubstr("\nsecret = stale-password\n"));
   EXPECT_EQ(outcome, WriteOutcome::timedOut);
+}
+
+// However the removal on entering failed, the write leaves the new item alone with the label,
+// told as stored.
+TEST_F(PrintServerItemWithKeychainToolTest, AFailedRemovalLeavesNoStaleItemBesideTheNewOne) {
+  for (const int status : {1, 10, 11, 12, 13}) {
+    SCOPED_TRACE("the removal's exit status " + std::to_string(status));
+    {
+      PrintServerItem stale(launcher_, KEYCHAIN_TOOL, "198.51.100.1");
+      stale.storeLogin("stale", "stale-password");
+      launcher_.waitForLastRun();
+    }
+    const auto stand_in = failingRemovals(status);
+    std::optional<WriteOutcome> outcome;
+    PrintServerItem item(launcher_, stand_in.tool(), kServer, shortBounds(outcome));
+    item.removeStoredItem();
+    item.storeLogin("alice", "granted");
+    waitForOutcome(item, outcome);
+
+    EXPECT_EQ(outcome, WriteOutcome::stored);
+    const auto found = itemsLabelled("WENDIXPRINTER");
+    EXPECT_EQ(std::count(found.out.begin(), found.out.end(), '['), 1) << found.out;
+    EXPECT_THAT(found.out, HasSubstr("\nsecret = granted\n"));
+    EXPECT_THAT(found.out, Not(HasSubstr("stale-password")));
+  }
 }
 
 // The empty password is a password: it is stored, and read back empty.

@@ -42,6 +42,15 @@ class PrintServerItemTest : public testing::Test {
   PrintServerItem item_{launcher_, kTool, kServer, optionsFor(launcher_, outcomes_)};
 };
 
+// Starts the write of a login, or the removal.
+void startRun(PrintServerItem& item, bool writes) {
+  if (writes) {
+    item.storeLogin("alice", "secret");
+  } else {
+    item.removeStoredItem();
+  }
+}
+
 std::vector<std::string> writeArguments(const std::string& login) {
   return testing_support::printServerWriteArguments(login, kServer);
 }
@@ -95,13 +104,14 @@ TEST_F(PrintServerItemTest, EachRunWaitsForTheOneBeforeAndNeverForItself) {
                                             "wait 3", "start 4"));
 }
 
+// A write is waited for up to its own bound, which leaves the keychain's question its time.
 TEST_F(PrintServerItemTest, EachWaitIsBoundedAndARunStillGoingIsEndedBeforeTheNext) {
   launcher_.runsHang = true;
   item_.storeLogin("alice", "secret");
   item_.removeStoredItem();
 
   EXPECT_THAT(launcher_.events, ElementsAre("start 1", "wait 1", "terminate 1", "start 2"));
-  EXPECT_EQ(launcher_.waitedFor[1], std::chrono::seconds(15));
+  EXPECT_EQ(launcher_.waitedFor[1], std::chrono::seconds(150));
   EXPECT_THAT(launcher_.terminateGraces, ElementsAre(std::chrono::seconds(2)));
   EXPECT_EQ(outcomes_, std::vector<WriteOutcome>{WriteOutcome::timedOut});
 }
@@ -199,19 +209,78 @@ TEST_F(PrintServerItemTest, EachWayAWriteEndsIsOneOutcome) {
   }
 }
 
-// A write still going when its bound has passed is ended by the host's idle turns, and is then
-// a write that did not end in time.
-TEST_F(PrintServerItemTest, AWriteStillGoingAfterItsBoundIsEnded) {
-  launcher_.runsHang = true;
-  item_.storeLogin("alice", "secret");
-  launcher_.elapsed = std::chrono::milliseconds(14999);
-  item_.reapEndedRun();
-  EXPECT_THAT(outcomes_, ElementsAre());
-  launcher_.elapsed = std::chrono::seconds(15);
-  item_.reapEndedRun();
+// A write still going when its bound, counted from its start, has passed is ended by the host's
+// idle turns, and is then a write that did not end in time. Its bound leaves the keychain's
+// question the two minutes the tool gives the member to answer it. A removal is bounded only
+// while something waits for it: the idle turns leave it going, however long it takes.
+TEST_F(PrintServerItemTest, OnlyAWriteStillGoingAfterItsBoundIsEndedWhileTheHostIsIdle) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* name;
+    bool writes;
+    milliseconds elapsed;
+    bool ended;
+  } cases[] = {
+      {"a write during the member's answer", true, std::chrono::seconds(125), false},
+      {"a write just before its bound", true, milliseconds(149999), false},
+      {"a write at its bound", true, std::chrono::seconds(150), true},
+      {"a removal long past the wait's bound", false, std::chrono::minutes(10), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingLauncher launcher;
+    launcher.runsHang = true;
+    std::vector<WriteOutcome> outcomes;
+    PrintServerItem item(launcher, kTool, kServer, optionsFor(launcher, outcomes));
+    startRun(item, c.writes);
+    launcher.elapsed = c.elapsed;
+    item.reapEndedRun();
 
-  EXPECT_THAT(launcher_.events, ElementsAre("start 1", "look 1", "terminate 1"));
-  EXPECT_EQ(outcomes_, std::vector<WriteOutcome>{WriteOutcome::timedOut});
+    if (c.ended) {
+      EXPECT_THAT(launcher.events, ElementsAre("start 1", "look 1", "terminate 1"));
+      EXPECT_EQ(outcomes, std::vector<WriteOutcome>{WriteOutcome::timedOut});
+    } else {
+      EXPECT_THAT(launcher.events, ElementsAre("start 1", "look 1"));
+      EXPECT_THAT(outcomes, ElementsAre());
+    }
+    launcher.runsHang = false;
+  }
+}
+
+// Whatever time has passed since the write started, also while nothing waited for it, counts
+// towards its bound: the run that waits for it waits only for what is left.
+TEST_F(PrintServerItemTest, TheWaitForAWriteEndsAtTheWritesBoundFromItsStart) {
+  using std::chrono::seconds;
+  const struct {
+    const char* name;
+    seconds beforeTheWait;
+    std::vector<std::string> events;
+    std::chrono::milliseconds waited;
+  } cases[] = {
+      {"waited for at once",
+       seconds(0),
+       {"start 1", "wait 1", "terminate 1", "start 2"},
+       seconds(150)},
+      {"two minutes on",
+       seconds(120),
+       {"start 1", "wait 1", "terminate 1", "start 2"},
+       seconds(30)},
+      {"past its bound", seconds(200), {"start 1", "terminate 1", "start 2"}, seconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingLauncher launcher;
+    std::vector<WriteOutcome> outcomes;
+    PrintServerItem item(launcher, kTool, kServer, optionsFor(launcher, outcomes));
+    launcher.hungRuns = {1};
+    item.storeLogin("alice", "secret");
+    launcher.elapsed += c.beforeTheWait;
+    item.removeStoredItem();
+
+    EXPECT_EQ(launcher.events, c.events);
+    EXPECT_EQ(launcher.waitedFor[1], c.waited);
+    EXPECT_EQ(outcomes, std::vector<WriteOutcome>{WriteOutcome::timedOut});
+  }
 }
 
 // Under a Turkish locale, as the graphical window's toolkit sets the user's: the times keep their
@@ -230,7 +299,7 @@ TEST_F(PrintServerItemTest, EachRunEndedGoesToTheLogWithoutThePassword) {
     launcher_.hungRuns = {4};
     item.storeLogin("alice", "pass\nword secret");
     launcher_.behaviour = RecordingLauncher::Behaviour::cannotStart;
-    launcher_.elapsed += std::chrono::seconds(20);
+    launcher_.elapsed += std::chrono::seconds(160);
     item.reapEndedRun();
     item.removeStoredItem();
   }
@@ -238,7 +307,7 @@ TEST_F(PrintServerItemTest, EachRunEndedGoesToTheLogWithoutThePassword) {
               ElementsAre("keychain-tool delete-internet-password: exit status 44 after 0.00 s",
                           "keychain-tool add-internet-password: exit status 0 after 0.00 s",
                           "keychain-tool delete-internet-password: exit status 12 after 0.00 s",
-                          "keychain-tool add-internet-password: still going after 20.00 s, "
+                          "keychain-tool add-internet-password: still going after 160.00 s, "
                           "ended",
                           "keychain-tool delete-internet-password: could not start "
                           "/opt/test/bin/keychain-tool"));
@@ -286,17 +355,14 @@ TEST_F(PrintServerItemTest, GoingAwayWaitsBoundedForTheLastRunAndEndsAWriteLeftG
     std::vector<WriteOutcome> outcomes;
     {
       PrintServerItem item(launcher, kTool, kServer, optionsFor(launcher, outcomes));
-      if (c.writes) {
-        item.storeLogin("alice", "secret");
-      } else {
-        item.removeStoredItem();
-      }
+      startRun(item, c.writes);
       launcher.runsHang = c.hangs;
     }
     EXPECT_EQ(launcher.events, c.events);
     EXPECT_EQ(outcomes, c.outcomes);
+    // A write's wait is its bound from its start; a removal's that of a run waiting for it.
     if (c.hangs) {
-      EXPECT_EQ(launcher.waitedFor[1], std::chrono::seconds(15));
+      EXPECT_EQ(launcher.waitedFor[1], std::chrono::seconds(c.writes ? 150 : 15));
     }
   }
   RecordingLauncher launcher;

@@ -17,6 +17,7 @@ namespace testing_support {
 namespace {
 
 constexpr const char* kBusVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kRuntimeVariable = "XDG_RUNTIME_DIR";
 
 std::string askSecretService(const std::vector<std::string>& call) {
   std::vector<std::string> arguments = {"--session", "--print-reply=literal",
@@ -80,14 +81,21 @@ PrivateKeychain::PrivateKeychain(Keychain keychain, bool asks, const std::string
   }
   if (const char* previous = std::getenv(kBusVariable)) previousBusAddress_ = previous;
   ::setenv(kBusVariable, busAddress_.c_str(), 1);
+  // The runtime folder of the keychain's session too, where the keychain tool keeps its lock:
+  // nothing is left outside the keychain's folder.
+  if (const char* previous = std::getenv(kRuntimeVariable)) previousRuntimeFolder_ = previous;
+  ::setenv(kRuntimeVariable, (folder_ + "/runtime").c_str(), 1);
 }
 
 PrivateKeychain::~PrivateKeychain() {
   runProgram(PRIVATE_KEYCHAIN_SCRIPT, {"stop", folder_});
-  if (previousBusAddress_) {
-    ::setenv(kBusVariable, previousBusAddress_->c_str(), 1);
-  } else {
-    ::unsetenv(kBusVariable);
+  for (const auto& [name, previous] : {std::pair{kBusVariable, &previousBusAddress_},
+                                       {kRuntimeVariable, &previousRuntimeFolder_}}) {
+    if (*previous) {
+      ::setenv(name, (*previous)->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
   }
 }
 
@@ -113,6 +121,19 @@ void PrivateKeychain::lockDefaultCollection() const {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   throw std::runtime_error("the keychain's default collection stays unlocked");
+}
+
+void PrivateKeychain::forgetDefaultCollection() const {
+  const std::string collection = trimmed(askSecretService(
+      {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
+  const std::string reply =
+      askSecretService({collection, "org.freedesktop.Secret.Collection.Delete"});
+  if (reply.find("/org/freedesktop/secrets/prompt/") != std::string::npos) {
+    throw std::runtime_error("the keychain asks before it deletes a collection");
+  }
+  const std::string alias = trimmed(askSecretService(
+      {"/org/freedesktop/secrets", "org.freedesktop.Secret.Service.ReadAlias", "string:default"}));
+  if (alias != "/") throw std::runtime_error("the keychain keeps a default collection");
 }
 
 std::string PrivateKeychain::unlockPassword() const {

@@ -21,14 +21,15 @@ class PrivateKeychain {
   // Whether that keychain's programs are installed; without them it cannot start.
   static bool available(Keychain keychain = Keychain::gnomeKeyring);
 
-  // Starts the keychain and points this process's DBUS_SESSION_BUS_ADDRESS at it, so that every
-  // program started afterwards uses it. With `asks` (KeePassXC only), the keychain asks before
+  // Starts the keychain and points this process's DBUS_SESSION_BUS_ADDRESS at it, and its
+  // XDG_RUNTIME_DIR at the session's runtime folder, so that every program started afterwards
+  // uses it. With `asks` (KeePassXC only), the keychain asks before
   // it hands a client an item's password and before it deletes an item; nobody answers, its
   // windows being drawn off screen, unless `display` names an X display (":5") to draw them on.
   // Throws std::runtime_error when it does not start.
   explicit PrivateKeychain(Keychain keychain = Keychain::gnomeKeyring, bool asks = false,
                            const std::string& display = {});
-  // Stops it and puts the variable back as it was.
+  // Stops it and puts the variables back as they were.
   ~PrivateKeychain();
   PrivateKeychain(const PrivateKeychain&) = delete;
   PrivateKeychain& operator=(const PrivateKeychain&) = delete;
@@ -37,6 +38,11 @@ class PrivateKeychain {
 
   // Locks the default collection, as a keychain looks to its clients after the user locked it.
   void lockDefaultCollection() const;
+
+  // Deletes the default collection, so that the keychain shows none, as one in which none has
+  // been made yet (or KeePassXC while its database is locked). Throws std::runtime_error for a
+  // keychain that would ask first (KeePassXC), or that then shows another.
+  void forgetDefaultCollection() const;
 
   // KeePassXC's database password, to answer its unlock dialog with; empty for the others, whose
   // unlock password is not kept.
@@ -57,6 +63,7 @@ class PrivateKeychain {
   std::string folder_;
   std::string busAddress_;
   std::optional<std::string> previousBusAddress_;
+  std::optional<std::string> previousRuntimeFolder_;
 };
 
 }  // namespace testing_support

@@ -366,8 +366,10 @@ TEST_F(ScriptSessionTest, TheSummarySaysWhatBecameOfTheKeychainWrite) {
        3},
       {CredentialWriteState::keychainLocked,
        false,
-       {verified, notStored, "The keychain stays locked: it was not unlocked when it asked.",
-        "Unlock your keychain, then press Go Back and try again."},
+       {verified, notStored,
+        "The keychain stays locked, or it has no default keyring to store the login in.",
+        "Unlock your keychain, or create its default keyring if it has none, then press Go Back "
+        "and try again."},
        3},
       {CredentialWriteState::refused,
        false,

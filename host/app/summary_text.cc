@@ -24,8 +24,12 @@ std::vector<std::string> notStored(CredentialWriteState state) {
               translated("Ask your administrator to set up a keychain for your session, then "
                          "press Go Back and try again.")};
     case CredentialWriteState::keychainLocked:
-      return {translated("The keychain stays locked: it was not unlocked when it asked."),
-              translated("Unlock your keychain, then press Go Back and try again.")};
+      // Also a keychain with no default keyring: one that shows none while it is locked looks
+      // the same as one that has none yet.
+      return {translated("The keychain stays locked, or it has no default keyring to store the "
+                         "login in."),
+              translated("Unlock your keychain, or create its default keyring if it has none, "
+                         "then press Go Back and try again.")};
     case CredentialWriteState::toolDidNotStart:
       return {translated("The keychain tool could not start."),
               translated("Ask your administrator: the installer is not complete on this "

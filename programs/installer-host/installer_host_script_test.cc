@@ -259,6 +259,46 @@ TEST(InstallerHostScript, SpeaksTheUsersLanguage) {
   }
 }
 
+// A second installer in the same session says so in the member's language and exits 1 before it
+// touches the keychain; once the first has ended, the next one runs.
+TEST(InstallerHostScript, ASecondInstallerInTheSessionSaysAnotherRuns) {
+  if (!testing_support::PrivateKeychain::available()) {
+    GTEST_SKIP() << "gnome-keyring-daemon is not installed";
+  }
+  const testing_support::PrivateKeychain keychain;
+  std::optional<Installer> first(std::in_place);
+  ASSERT_EQ(first->press("continue")["step"], "pane");
+  const struct {
+    const char* language;
+    const char* message;
+  } cases[] = {
+      {"en",
+       "installer-host: Another installer is already running in this session: finish it or "
+       "close it, then start this one again.\n"},
+      {"fr",
+       "installer-host: Un autre installateur est d\u00E9j\u00E0 ouvert dans cette session : "
+       "terminez-le ou fermez-le, puis relancez celui-ci.\n"},
+      {"de",
+       "installer-host: In dieser Sitzung l\u00E4uft bereits ein anderes Installationsprogramm: "
+       "Schlie\u00DFen Sie es ab oder beenden Sie es, und starten Sie dieses dann erneut.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ChildProcess second({"/usr/bin/env", std::string("LANGUAGE=") + c.language,
+                         INSTALLER_HOST_PROGRAM, "--script", "--plugin", PANE_BUNDLE});
+    second.closeInput();
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.errorOutput(), c.message);
+  }
+  first->process().closeInput();
+  EXPECT_EQ(first->process().exitCode(), 0);
+  first.reset();
+  Installer next;
+  EXPECT_EQ(next.press("continue")["step"], "pane");
+  next.process().closeInput();
+  EXPECT_EQ(next.process().exitCode(), 0);
+}
+
 // The line bound as a script meets it: a paste of a line of exactly 1,048,576 bytes is taken, a
 // line of 2 MiB is refused whole, and the host reads on from the next line.
 TEST(InstallerHostScript, TakesLinesOfOneMebibyteAndRefusesLongerOnes) {
@@ -373,7 +413,8 @@ TEST(InstallerHostScript, EveryOutcomeOfTheWriteIsAnsweredAndDecidesTheExitStatu
        0},
       {"unreachable", false,
        "The keychain cannot be reached: no keychain service answers in this session.", 3},
-      {"locked", false, "The keychain stays locked: it was not unlocked when it asked.", 3},
+      {"locked", false,
+       "The keychain stays locked, or it has no default keyring to store the login in.", 3},
       {"refused", false, "The keychain refused to store the login.", 3},
       {"missing", false, "The keychain tool could not start.", 3},
       {"timeout", false, "The keychain did not answer in time.", 3},

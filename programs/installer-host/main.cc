@@ -3,6 +3,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "host/app/loaded_printing.h"
 #include "host/app/plugin_loader.h"
 #include "host/app/script_session.h"
+#include "host/app/single_installer.h"
 #include "host/app/summary_text.h"
 #include "host/app/translation.h"
 #include "host/app/waiting_input_buffer.h"
@@ -232,6 +234,14 @@ int main(int argc, char** argv) {
     log.write("installer-host ends with exit status " + std::to_string(status));
     return status;
   };
+  // Held until the installer ends, the summary's keychain write included.
+  const host::SingleInstaller single(std::getenv("XDG_RUNTIME_DIR"),
+                                     std::getenv("DBUS_SESSION_BUS_ADDRESS"));
+  if (!single.isTheOnlyOne()) {
+    std::cerr << "installer-host: " << host::anotherInstallerRunsText() << '\n';
+    log.write("another installer runs in this session");
+    return logged(1);
+  }
   if (options.firstLogin && !installer_host::showsAtThisLogin(log)) return logged(0);
   // A window the member saw and closed from its summary or quit is not shown again at login.
   bool windowShown = false;

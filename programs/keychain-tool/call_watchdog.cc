@@ -79,6 +79,11 @@ void CallWatchdog::questionAnswered() {
   restartClock(Wait::call);
 }
 
+void CallWatchdog::answerCame() {
+  std::lock_guard lock(mutex_);
+  if (waiting_ == Wait::call) restartClock(Wait::call);
+}
+
 void CallWatchdog::restartClock(Wait wait) {
   waiting_ = wait;
   deadline_ =

@@ -52,6 +52,9 @@ class CallWatchdog {
   // The keychain has put a question to the user, and has had it answered (or dismissed).
   void questionAsked();
   void questionAnswered();
+  // One more answer of a batch of calls has come: the call's bound starts again, so that a
+  // batch is bounded as each of its calls is, not by their sum.
+  void answerCame();
 
   const TimeBounds& bounds() const { return bounds_; }
 

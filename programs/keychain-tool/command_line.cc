@@ -128,7 +128,9 @@ add-internet-password     Adds an internet password labelled LABEL for ACCOUNT o
                           line feed that is not part of it (a lone line feed is the empty
                           password; an input without a final line feed is taken whole); an
                           input that holds nothing at all is refused. The password is never
-                          taken from the command line.
+                          taken from the command line. Every other internet password labelled
+                          LABEL is removed, whoever wrote it; the new item takes LABEL last,
+                          once its password is checked, and is the only one with it.
 find-internet-password    Prints the label and the attributes of each internet password labelled
                           LABEL, one "label = LABEL" or "attribute.NAME = VALUE" line each, a
                           blank line between items; with -w only the password of each, as it
@@ -149,9 +151,10 @@ milliseconds.
 Exit status: 0 done; 44 no item labelled LABEL; 2 wrong command line or environment, or nothing
 on standard input; 10 the keychain cannot be reached (no session bus, or no Secret Service on
 it, or it left the bus before it answered); 11 the keychain or the item stays locked (the
-question was dismissed, or none can be asked); 12 the keychain refused to write, remove or read
-the item, or kept items it was asked to remove; 13 a call to the keychain, or the wait for the
-answer to its question, ran out of time; 1 another failure.
+question was dismissed, or none can be asked; or there is no default collection); 12 the
+keychain refused to write, remove or read the item, kept items it was asked to remove, or kept
+another password than the one given; 13 a call to the keychain, the wait for the answer to its
+question, or the wait for another run on the same keychain, ran out of time; 1 another failure.
 )";
 }
 

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include "testing/bounded_run.h"
 #include "testing/child_process.h"
+#include "testing/foreign_internet_password.h"
 #include "testing/keychain_retry.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
@@ -176,16 +178,25 @@ TEST_P(EveryKeychain, PasswordArrivesWhole) {
       EXPECT_EQ(passwords(), c.password + "\n");
     }
     tool({"delete-internet-password", "-l", kLabel});
-    add("alice", std::string("before\0after", 12));
-    EXPECT_EQ(passwords(),
-              GetParam().keepsWhatFollowsANul ? std::string("before\0after\n", 13) : "before\n");
+    // A keychain that cuts the password short has not stored it: the write says so and leaves
+    // nothing.
+    const std::string withNul("before\0after", 12);
+    if (GetParam().keepsWhatFollowsANul) {
+      add("alice", withNul);
+      EXPECT_EQ(passwords(), withNul + "\n");
+    } else {
+      const auto cut = tool(printServerWriteArguments("alice", kServer), withNul + "\n");
+      EXPECT_EQ(cut.exitStatus, 12);
+      EXPECT_EQ(cut.err, "keychain-tool: the keychain kept another password than the one given\n");
+      EXPECT_EQ(passwords(), "");
+    }
   });
 }
 
 TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
   onKeychain([&] {
     add("alice", "one");
-    add("alice", "two");
+    ASSERT_EQ(storeForeignInternetPassword(kLabel, "alice", kServer, "ipp", "two").exitStatus, 0);
     add("bob", "kept", "OTHERPRINTER");
     const auto both = lines(passwords());
     EXPECT_THAT(both, ::testing::UnorderedElementsAre("one", "two"));
@@ -197,6 +208,56 @@ TEST_P(EveryKeychain, DeleteByLabelRemovesEveryItemWithItAndKeepsTheRest) {
     EXPECT_EQ(secretsFoundBySecretTool(), std::vector<std::string>{});
     EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
     EXPECT_EQ(tool({"delete-internet-password", "-l", kLabel}).exitStatus, 44);
+  });
+}
+
+// The write alone, with no removal before it (one that failed, or another installer's write in
+// between): the new item is left alone with the label, whoever wrote the older ones, and items
+// with other labels stay.
+TEST_P(EveryKeychain, WriteLeavesItsItemAloneWithTheLabel) {
+  onKeychain([&] {
+    add("stale", "earlier pass");
+    ASSERT_EQ(
+        storeForeignInternetPassword(kLabel, "bob", "198.51.100.7", "smb", "foreign").exitStatus,
+        0);
+    add("bob", "kept", "OTHERPRINTER");
+
+    add("alice", "granted");
+
+    EXPECT_EQ(passwords(), "granted\n");
+    const auto found = tool({"find-internet-password", "-l", kLabel});
+    EXPECT_THAT(found.out, HasSubstr("attribute.user = alice\n"));
+    EXPECT_EQ(passwords("OTHERPRINTER"), "kept\n");
+  });
+}
+
+// Writes and removals started together, as by installers started at the same moment: each run
+// takes its turn, and the keychain ends with one item, the last write's.
+TEST_P(EveryKeychain, RunsStartedTogetherLeaveOneItem) {
+  onKeychain([&] {
+    add("stale", "earlier pass");
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    for (int i = 0; i < 4; ++i) {
+      runs.push_back(std::make_unique<ChildProcess>(
+          Arguments{KEYCHAIN_TOOL, "delete-internet-password", "-l", kLabel}));
+      Arguments write = {KEYCHAIN_TOOL};
+      for (const auto& argument : printServerWriteArguments("alice", kServer)) {
+        write.push_back(argument);
+      }
+      runs.push_back(std::make_unique<ChildProcess>(write));
+      runs.back()->writeInput("run " + std::to_string(i) + "\n");
+    }
+    for (auto& run : runs) run->closeInput();
+    int written = 0;
+    for (auto& run : runs) {
+      const int status = run->exitCode(std::chrono::seconds(60));
+      EXPECT_THAT(status, ::testing::AnyOf(0, 44)) << run->errorOutput();
+      written += status == 0 ? 1 : 0;
+    }
+    EXPECT_GE(written, 4);
+    const auto left = lines(passwords());
+    EXPECT_LE(left.size(), 1u) << passwords();
+    for (const auto& password : left) EXPECT_THAT(password, ::testing::StartsWith("run "));
   });
 }
 
@@ -230,6 +291,29 @@ TEST_P(EveryKeychain, LockedCollectionIsUnlockedFirst) {
     EXPECT_EQ(written.exitStatus, GetParam().lockedWriteStatus) << written.err;
     EXPECT_EQ(written.err, GetParam().lockedWriteMessage);
     EXPECT_EQ(written.out, "");
+  });
+}
+
+// A keychain that shows no default collection, as a locked KeePassXC or a GNOME Keyring with no
+// keyring made yet: locked, for every sub-command, and the write stores nothing elsewhere.
+TEST_P(EveryKeychain, NoDefaultCollectionIsExitStatus11) {
+  onKeychain([&] {
+    try {
+      keychain_->forgetDefaultCollection();
+    } catch (const std::runtime_error& error) {
+      GTEST_SKIP() << error.what();
+    }
+    for (const auto& [arguments, input] :
+         {std::pair{printServerWriteArguments("alice", kServer), std::string("secret\n")},
+          std::pair{Arguments{"delete-internet-password", "-l", kLabel}, std::string()},
+          std::pair{Arguments{"find-internet-password", "-l", kLabel, "-w"}, std::string()}}) {
+      SCOPED_TRACE(arguments.front());
+      const auto result = tool(arguments, input);
+      EXPECT_EQ(result.exitStatus, 11) << result.err;
+      EXPECT_EQ(result.err,
+                "keychain-tool: the keychain has no default collection: it is locked, or none has "
+                "been made yet\n");
+    }
   });
 }
 
@@ -297,15 +381,20 @@ class KeychainThatAsks : public ::testing::Test {
 
 // The item reports itself locked to a new client; the tool must ask for it rather than fail to
 // read it.
+// The question has the answer's bound, however much shorter a call's is: the run ends once the
+// answer's bound has passed, not before.
 TEST_F(KeychainThatAsks, GuardedReadAsksAndWaitsForTheAnswer) {
   onKeychain([&] {
     const auto added =
         runProgram(KEYCHAIN_TOOL, printServerWriteArguments("alice", kServer), "guarded\n");
     ASSERT_EQ(added.exitStatus, 0) << added.err;
-    const auto read = boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
-                                  {"KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=1000"});
+    const auto asked = std::chrono::steady_clock::now();
+    const auto read =
+        boundedTool({"find-internet-password", "-l", kLabel, "-w"}, "",
+                    {"KEYCHAIN_TOOL_CALL_TIMEOUT_MS=2000", "KEYCHAIN_TOOL_ANSWER_TIMEOUT_MS=4000"});
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
     EXPECT_EQ(read.exitStatus, 13) << read.err;
-    EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 1 s\n");
+    EXPECT_EQ(read.err, "keychain-tool: nobody answered the keychain's question within 4 s\n");
     EXPECT_EQ(read.out, "");
   });
 }

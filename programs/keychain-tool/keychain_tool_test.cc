@@ -17,6 +17,7 @@
 
 #include "testing/bounded_run.h"
 #include "testing/child_process.h"
+#include "testing/foreign_internet_password.h"
 #include "testing/keychain_tool_arguments.h"
 #include "testing/private_keychain.h"
 #include "testing/process_dumpable.h"
@@ -227,9 +228,10 @@ TEST_F(KeychainToolTest, TheToolIsNotDumpableWhileItHoldsThePassword) {
 
 TEST_F(KeychainToolTest, DeleteRemovesEveryItemWithTheLabelAndKeepsTheRest) {
   add("alice", "one");
-  add("bob", "two", kLabel, "198.51.100.7");
-  // A second item with the very same attributes is added, not put in place of the first.
-  add("alice", "three");
+  // Other clients' items with the label, for another server and for the same one.
+  ASSERT_EQ(storeForeignInternetPassword(kLabel, "bob", "198.51.100.7", "smb", "two").exitStatus,
+            0);
+  ASSERT_EQ(storeForeignInternetPassword(kLabel, "alice", kServer, "ipp", "three").exitStatus, 0);
   add("alice", "kept", "OTHERPRINTER");
   // Not an internet password, although it bears the label.
   const auto generic = runProgram(
@@ -254,6 +256,33 @@ TEST_F(KeychainToolTest, DeleteRemovesEveryItemWithTheLabelAndKeepsTheRest) {
   const auto again = tool({"delete-internet-password", "-l", kLabel});
   EXPECT_EQ(again.exitStatus, 44);
   expectOneLineError(again);
+}
+
+// Among many other programs' network passwords (more than a bus lets one client have requests
+// pending), the tool still finds and removes exactly the items with the label.
+TEST_F(KeychainToolTest, ManyOtherItemsAreReadInOneBatchAndKept) {
+  constexpr int kOthers = 300;
+  for (int i = 0; i < kOthers; ++i) {
+    ASSERT_EQ(storeForeignInternetPassword("smb://share-" + std::to_string(i), "member",
+                                           "share-" + std::to_string(i), "smb", "other")
+                  .exitStatus,
+              0);
+    if (i == kOthers / 2) add("alice", "in the middle");
+  }
+  ASSERT_EQ(storeForeignInternetPassword(kLabel, "bob", kServer, "ipp", "foreign").exitStatus, 0);
+
+  const auto found = tool({"find-internet-password", "-l", kLabel, "-w"});
+  EXPECT_EQ(found.exitStatus, 0) << found.err;
+  EXPECT_EQ(found.out, "in the middle\nforeign\n");
+  const auto deleted = tool({"delete-internet-password", "-l", kLabel});
+  EXPECT_EQ(deleted.exitStatus, 0) << deleted.err;
+  EXPECT_EQ(tool({"find-internet-password", "-l", kLabel}).exitStatus, 44);
+  // secret-tool's own search --all fails among this many items: each looked up apart.
+  for (const int i : {0, kOthers / 2, kOthers - 1}) {
+    SCOPED_TRACE("item " + std::to_string(i));
+    EXPECT_EQ(runProgram("secret-tool", {"lookup", "server", "share-" + std::to_string(i)}).out,
+              "other");
+  }
 }
 
 TEST_F(KeychainToolTest, MissingItemIsExitStatus44) {

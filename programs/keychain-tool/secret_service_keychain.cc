@@ -1,13 +1,18 @@
 #include "programs/keychain-tool/secret_service_keychain.h"
 
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 #include <string_view>
 #include <tuple>
 
+#include "programs/keychain-tool/item_labels.h"
+#include "programs/keychain-tool/keychain_error_kinds.h"
 #include "programs/keychain-tool/question_watching_service.h"
+#include "programs/keychain-tool/run_lock.h"
 
 namespace keychain_tool {
 namespace {
@@ -54,31 +59,9 @@ std::string describe(const ErrorPtr& error) {
   if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
     fault = KeychainFault::timedOut;
   }
+  // Whatever was asked, a keychain that has left the bus cannot be reached.
+  if (serviceIsGone(error.get())) fault = KeychainFault::unreachable;
   throw KeychainError(fault, what + ": " + describe(error));
-}
-
-// Some services now and then fail the session's key exchange: libsecret may send its public key
-// one byte short (its leading zero dropped), which one refuses ("Client public key size is
-// invalid") and from which another may derive a different key, so that a secret does not decrypt
-// on either side or the session is not found. Any answer of the service itself, or a secret that
-// did not decrypt, may be such a fault; a missing service or bus, a time-out and a dismissed
-// question are not.
-bool mayBeTheSessions(const ErrorPtr& error) {
-  if (!error) return false;
-  if (error->domain == SECRET_ERROR) return error->code == SECRET_ERROR_PROTOCOL;
-  if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_DBUS_ERROR)) return true;
-  if (error->domain != G_DBUS_ERROR) return false;
-  switch (error->code) {
-    case G_DBUS_ERROR_SERVICE_UNKNOWN:
-    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-    case G_DBUS_ERROR_NO_REPLY:
-    case G_DBUS_ERROR_TIMEOUT:
-    case G_DBUS_ERROR_TIMED_OUT:
-    case G_DBUS_ERROR_DISCONNECTED:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // A failure that a new session may not meet: the operation is tried again on one.
@@ -89,7 +72,7 @@ class SessionFault : public KeychainError {
 
 [[noreturn]] void failMaybeBySession(KeychainFault fault, const std::string& what,
                                      const ErrorPtr& error) {
-  if (mayBeTheSessions(error)) throw SessionFault(fault, what + ": " + describe(error));
+  if (mayBeTheSessions(error.get())) throw SessionFault(fault, what + ": " + describe(error));
   fail(fault, what, error);
 }
 
@@ -134,14 +117,9 @@ ErrorPtr bounded(CallWatchdog& watchdog, const std::function<void(GCancellable*,
 }
 
 using Items = std::vector<GObjectPtr<SecretItem>>;
+using Paths = std::vector<std::string>;
 
 std::string pathOf(SecretItem* item) { return g_dbus_proxy_get_object_path(G_DBUS_PROXY(item)); }
-
-std::vector<std::string> pathsOf(const Items& items) {
-  std::vector<std::string> paths;
-  for (const auto& item : items) paths.push_back(pathOf(item.get()));
-  return paths;
-}
 
 // Oldest first, by the time the service gives, in whole seconds. Items made in the same second
 // follow their object paths, the shorter first and then byte by byte: a path that ends in a
@@ -158,27 +136,16 @@ void sortOldestFirst(Items& items) {
             [&](const auto& a, const auto& b) { return order(a.get()) < order(b.get()); });
 }
 
-// The internet passwords of the collection with that item label, oldest first.
-Items itemsLabelled(CallWatchdog& watchdog, SecretCollection* collection,
-                    const std::string& label) {
-  // The label is matched on the item's own label, which every client sets, not on the attribute
-  // of the same name; the schema's name alone narrows the search to internet passwords.
-  const auto noAttributes = newAttributeTable();
-  GList* found = nullptr;
-  const auto error = bounded(watchdog, [&](GCancellable* cancellable, GError** slot) {
-    found = secret_collection_search_sync(collection, &networkPasswordSchema(), noAttributes.get(),
-                                          SECRET_SEARCH_ALL, cancellable, slot);
-  });
-  Items items;
-  for (GList* link = found; link != nullptr; link = link->next) {
-    items.emplace_back(static_cast<SecretItem*>(link->data));
-  }
-  g_list_free(found);
-  if (error) fail(KeychainFault::other, "the keychain cannot be searched", error);
+// A write first makes its item under a label of its own, which no reader of the real label
+// finds, and gives it the real label only once its password is checked and every older item is
+// gone: a write cut short (killed, the keychain gone) leaves at most such an unfinished item,
+// which the next removal or write takes away.
+std::string unfinishedPrefix(const std::string& label) {
+  return label + " (keychain-tool: unfinished write ";
+}
 
-  std::erase_if(items, [&](const auto& item) { return itemLabel(item.get()) != label; });
-  sortOldestFirst(items);
-  return items;
+std::string unfinishedLabel(const std::string& label) {
+  return unfinishedPrefix(label) + std::to_string(::getpid()) + ")";
 }
 
 // A keychain may guard each item apart from its collection, and ask the user before it hands a
@@ -210,6 +177,14 @@ void unlockItems(CallWatchdog& watchdog, SecretService* service, const Items& it
 struct SecretServiceKeychain::Connection {
   GObjectPtr<SecretService> service;
   GObjectPtr<SecretCollection> collection;
+  // The keychain's unique name on the bus, which the label batch asks.
+  std::string owner;
+};
+
+struct SecretServiceKeychain::Labelled {
+  // The items with the label, and the unfinished items of writes cut short.
+  Paths items;
+  Paths unfinished;
 };
 
 SecretServiceKeychain::SecretServiceKeychain(TimeBounds bounds) : watchdog_(bounds) {
@@ -247,8 +222,12 @@ void SecretServiceKeychain::connect() {
   if (std::unique_ptr<gchar, GFree> owner(
           g_dbus_proxy_get_name_owner(G_DBUS_PROXY(connection->service.get())));
       owner) {
+    connection->owner = owner.get();
     watchdog_.watchOwner(g_dbus_proxy_get_connection(G_DBUS_PROXY(connection->service.get())),
                          owner.get());
+  } else {
+    throw KeychainError(KeychainFault::unreachable,
+                        "the keychain cannot be reached: it left the session bus");
   }
 
   error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
@@ -257,7 +236,14 @@ void SecretServiceKeychain::connect() {
                                          SECRET_COLLECTION_NONE, cancellable, slot));
   });
   if (!connection->collection) {
-    if (!error) throw KeychainError(KeychainFault::other, "the keychain has no default collection");
+    // A keychain that shows no collection while it is locked (KeePassXC with its database
+    // locked) looks just like one that has none yet (a new GNOME Keyring): the member's answer
+    // is the same, to open the keychain and unlock or make its default collection.
+    if (!error) {
+      throw KeychainError(KeychainFault::locked,
+                          "the keychain has no default collection: it is locked, or none has been "
+                          "made yet");
+    }
     fail(KeychainFault::other, "the keychain's default collection cannot be opened", error);
   }
   connection_ = std::move(connection);
@@ -284,57 +270,158 @@ void SecretServiceKeychain::unlockCollection() {
   }
 }
 
-void SecretServiceKeychain::removeAllBut(const std::string& label,
-                                         const std::vector<std::string>& kept) {
-  for (const auto& item : itemsLabelled(watchdog_, connection_->collection.get(), label)) {
-    if (std::find(kept.begin(), kept.end(), pathOf(item.get())) != kept.end()) continue;
-    // Best effort: the write has failed already, and says so.
-    (void)bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
-      secret_item_delete_sync(item.get(), cancellable, slot);
+std::vector<std::optional<std::string>> SecretServiceKeychain::labelsOf(const Paths& paths) {
+  std::vector<std::optional<std::string>> labels;
+  if (paths.empty()) return labels;
+  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(connection_->service.get()));
+  const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    labels = itemLabels(bus, connection_->owner, paths, cancellable, slot,
+                        [this] { watchdog_.answerCame(); });
+  });
+  if (error) fail(KeychainFault::other, "the keychain's items cannot be read", error);
+  return labels;
+}
+
+SecretServiceKeychain::Labelled SecretServiceKeychain::labelled(const std::string& label) {
+  // Every internet password of the collection, by the schema's name alone: the label is matched
+  // on the item's own label, which every client sets, not on the attribute of the same name,
+  // which only this tool does. One search, then every label in one batch.
+  const auto noAttributes = newAttributeTable();
+  gchar** found = nullptr;
+  const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    found = secret_collection_search_for_dbus_paths_sync(connection_->collection.get(),
+                                                         &networkPasswordSchema(),
+                                                         noAttributes.get(), cancellable, slot);
+  });
+  Paths paths;
+  for (gchar** at = found; at != nullptr && *at != nullptr; ++at) paths.emplace_back(*at);
+  g_strfreev(found);
+  if (error) fail(KeychainFault::other, "the keychain cannot be searched", error);
+
+  const auto labels = labelsOf(paths);
+  const std::string unfinished = unfinishedPrefix(label);
+  Labelled result;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!labels[i]) continue;
+    if (*labels[i] == label) {
+      result.items.push_back(paths[i]);
+    } else if (labels[i]->rfind(unfinished, 0) == 0) {
+      result.unfinished.push_back(paths[i]);
+    }
+  }
+  return result;
+}
+
+void SecretServiceKeychain::removeItems(const Paths& paths) {
+  for (const auto& path : paths) {
+    gboolean deleted = false;
+    const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+      deleted = secret_service_delete_item_dbus_path_sync(connection_->service.get(), path.c_str(),
+                                                          cancellable, slot);
     });
+    // Gone already (another client removed it meanwhile) is as good as removed: the check
+    // below says whether it is.
+    if (!deleted && !itemIsGone(error.get())) {
+      fail(KeychainFault::refused, "an item could not be removed", error);
+    }
+  }
+  // A keychain that asks before it deletes reports the user's Cancel as a removal done.
+  const auto labels = labelsOf(paths);
+  const auto left = std::count_if(labels.begin(), labels.end(),
+                                  [](const auto& label) { return label.has_value(); });
+  if (left != 0) {
+    throw KeychainError(KeychainFault::refused, "the keychain kept " + std::to_string(left) +
+                                                    " of the " + std::to_string(paths.size()) +
+                                                    " items: the removal was refused or dismissed");
   }
 }
 
+void SecretServiceKeychain::removeQuietly(const std::string& path) {
+  // Best effort: the write has failed already, and says so.
+  (void)bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    secret_service_delete_item_dbus_path_sync(connection_->service.get(), path.c_str(), cancellable,
+                                              slot);
+  });
+}
+
 std::size_t SecretServiceKeychain::deleteInternetPasswords(const std::string& label) {
-  const auto items = itemsLabelled(watchdog_, connection_->collection.get(), label);
-  for (const auto& item : items) {
-    gboolean deleted = false;
-    const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
-      deleted = secret_item_delete_sync(item.get(), cancellable, slot);
-    });
-    if (!deleted) fail(KeychainFault::refused, "an item could not be removed", error);
-  }
-  // A keychain that asks before it deletes reports the user's Cancel as a removal done.
-  if (!items.empty()) {
-    const auto left = itemsLabelled(watchdog_, connection_->collection.get(), label).size();
-    if (left != 0) {
-      throw KeychainError(KeychainFault::refused,
-                          "the keychain kept " + std::to_string(left) + " of the " +
-                              std::to_string(items.size()) +
-                              " items: the removal was refused or dismissed");
-    }
-  }
-  return items.size();
+  const RunLock lock(runLockBound(), busId());
+  const auto found = labelled(label);
+  Paths all = found.items;
+  all.insert(all.end(), found.unfinished.begin(), found.unfinished.end());
+  removeItems(all);
+  return found.items.size();
+}
+
+std::string SecretServiceKeychain::busId() const {
+  GDBusConnection* bus = g_dbus_proxy_get_connection(G_DBUS_PROXY(connection_->service.get()));
+  const gchar* guid = g_dbus_connection_get_guid(bus);
+  return guid ? guid : "";
+}
+
+std::chrono::milliseconds SecretServiceKeychain::runLockBound() const {
+  // Another run may be waiting for the member to answer the keychain's question.
+  return watchdog_.bounds().answer + watchdog_.bounds().call;
 }
 
 void SecretServiceKeychain::addInternetPassword(const InternetPassword& item,
                                                 std::string_view password) {
-  // A failed write may still leave an item behind, with no password or a wrong one: what was not
-  // there before is removed before the write is tried again.
-  const auto before = pathsOf(itemsLabelled(watchdog_, connection_->collection.get(), item.label));
+  const RunLock lock(runLockBound(), busId());
+  const std::string unfinished = unfinishedLabel(item.label);
+  GObjectPtr<SecretItem> created;
   for (int tries = 1;; ++tries) {
     try {
-      addOnce(item, password);
-      return;
+      created.reset(addOnce(item, unfinished, password));
+      break;
     } catch (const SessionFault& fault) {
-      removeAllBut(item.label, before);
+      // A failed write may still leave its item behind, with no password or a wrong one. Only
+      // this run's unfinished item carries its label.
+      for (const auto& path : labelled(unfinished).items) removeQuietly(path);
       if (tries == kSessionTries) throw KeychainError(fault.fault(), fault.what());
     }
     connectOnAFreshSession();
   }
+  const std::string path = pathOf(created.get());
+  try {
+    checkPassword(created.get(), password);
+    // Every older item with the label, whoever wrote it, and what writes cut short left.
+    const auto older = labelled(item.label);
+    Paths others = older.items;
+    for (const auto& leftover : older.unfinished) {
+      if (leftover != path) others.push_back(leftover);
+    }
+    removeItems(others);
+    gboolean renamed = false;
+    const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+      renamed = secret_item_set_label_sync(created.get(), item.label.c_str(), cancellable, slot);
+    });
+    if (!renamed) fail(KeychainFault::refused, "the item could not be given its label", error);
+  } catch (const KeychainError&) {
+    removeQuietly(path);
+    throw;
+  }
 }
 
-void SecretServiceKeychain::addOnce(const InternetPassword& item, std::string_view password) {
+void SecretServiceKeychain::checkPassword(SecretItem* item, std::string_view password) {
+  // A keychain that guards its items one by one would ask the member again: not checked there.
+  if (secret_item_get_locked(item)) return;
+  gboolean loaded = false;
+  const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+    loaded = secret_item_load_secret_sync(item, cancellable, slot);
+  });
+  if (!loaded) fail(KeychainFault::refused, "the new item's password cannot be read back", error);
+  const SecretValuePtr secret(secret_item_get_secret(item));
+  gsize length = 0;
+  const gchar* bytes = secret ? secret_value_get(secret.get(), &length) : nullptr;
+  if (bytes == nullptr || std::string_view(bytes, length) != password) {
+    throw KeychainError(KeychainFault::refused,
+                        "the keychain kept another password than the one given");
+  }
+}
+
+SecretItem* SecretServiceKeychain::addOnce(const InternetPassword& item,
+                                           const std::string& createdLabel,
+                                           std::string_view password) {
   if (item.trustedApps.size() > std::size(kTrustedAppAttributes)) {
     throw KeychainError(KeychainFault::other, "an item holds at most four trusted applications");
   }
@@ -345,6 +432,7 @@ void SecretServiceKeychain::addOnce(const InternetPassword& item, std::string_vi
   };
   set("user", item.account);
   set("server", item.server);
+  // The label the item ends with, also while it is unfinished.
   set("label", item.label);
   if (item.kind) set("kind", *item.kind);
   for (std::size_t i = 0; i < item.trustedApps.size(); ++i) {
@@ -355,14 +443,15 @@ void SecretServiceKeychain::addOnce(const InternetPassword& item, std::string_vi
   const SecretValuePtr value(secret_value_new(password.empty() ? "" : password.data(),
                                               static_cast<gssize>(password.size()), "text/plain"));
   // Not secret_service_store_sync: that replaces the first item whose attributes include the
-  // new ones, whatever its label. Creating never replaces; removing is the caller's to ask for.
+  // new ones, whatever its label. Creating never replaces; older items are removed apart.
   GObjectPtr<SecretItem> created;
   const auto error = bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
     created.reset(secret_item_create_sync(connection_->collection.get(), &networkPasswordSchema(),
-                                          attributes.get(), item.label.c_str(), value.get(),
+                                          attributes.get(), createdLabel.c_str(), value.get(),
                                           SECRET_ITEM_CREATE_NONE, cancellable, slot));
   });
   if (!created) failMaybeBySession(KeychainFault::refused, "the item could not be added", error);
+  return created.release();
 }
 
 std::vector<FoundItem> SecretServiceKeychain::findInternetPasswords(const std::string& label,
@@ -379,7 +468,17 @@ std::vector<FoundItem> SecretServiceKeychain::findInternetPasswords(const std::s
 
 std::vector<FoundItem> SecretServiceKeychain::findOnce(const std::string& label,
                                                        bool withPasswords) {
-  const auto items = itemsLabelled(watchdog_, connection_->collection.get(), label);
+  Items items;
+  for (const auto& path : labelled(label).items) {
+    GObjectPtr<SecretItem> item;
+    (void)bounded(watchdog_, [&](GCancellable* cancellable, GError** slot) {
+      item.reset(secret_item_new_for_dbus_path_sync(connection_->service.get(), path.c_str(),
+                                                    SECRET_ITEM_NONE, cancellable, slot));
+    });
+    // Removed since the search: not there any more.
+    if (item) items.push_back(std::move(item));
+  }
+  sortOldestFirst(items);
   if (withPasswords) unlockItems(watchdog_, connection_->service.get(), items);
 
   std::vector<FoundItem> found;

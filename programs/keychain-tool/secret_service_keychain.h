@@ -22,6 +22,8 @@
 #include "programs/keychain-tool/secret_bytes.h"
 #include "programs/keychain-tool/time_bounds.h"
 
+typedef struct _SecretItem SecretItem;
+
 namespace keychain_tool {
 
 struct InternetPassword {
@@ -50,11 +52,14 @@ class SecretServiceKeychain {
   SecretServiceKeychain(const SecretServiceKeychain&) = delete;
   SecretServiceKeychain& operator=(const SecretServiceKeychain&) = delete;
 
-  // Removes every internet password with that label, whatever its other attributes, and checks
-  // that none is left; returns how many there were.
+  // Removes every internet password with that label, whatever its other attributes, and what
+  // writes cut short left, and checks that none is left; returns how many had the label.
   std::size_t deleteInternetPasswords(const std::string& label);
 
-  // Adds a new item, leaving every existing one as it is, even one with the same attributes.
+  // Adds a new item and removes every other internet password with its label, whoever wrote it:
+  // afterwards the item is the only one with the label, its password checked where the keychain
+  // allows that without a question. The item takes its label last, so that no reader ever finds
+  // it half written; on any failure it is taken away again, and older items may then be left.
   void addInternetPassword(const InternetPassword& item, std::string_view password);
 
   // Every internet password with that label, oldest first. Reading the passwords unlocks the
@@ -64,14 +69,24 @@ class SecretServiceKeychain {
  private:
   struct Connection;
 
+  struct Labelled;
+
   void connect();
   // connect(), again on a new session when the session may be what failed.
   void connectOnAFreshSession();
   void unlockCollection();
-  void addOnce(const InternetPassword& item, std::string_view password);
+  // The new item, made under `createdLabel`; the caller owns it.
+  SecretItem* addOnce(const InternetPassword& item, const std::string& createdLabel,
+                      std::string_view password);
+  void checkPassword(SecretItem* item, std::string_view password);
   std::vector<FoundItem> findOnce(const std::string& label, bool withPasswords);
-  // Removes the items with that label whose object paths are not among `kept`.
-  void removeAllBut(const std::string& label, const std::vector<std::string>& kept);
+  Labelled labelled(const std::string& label);
+  std::vector<std::optional<std::string>> labelsOf(const std::vector<std::string>& paths);
+  // Removes those items and checks that they are gone.
+  void removeItems(const std::vector<std::string>& paths);
+  void removeQuietly(const std::string& path);
+  std::chrono::milliseconds runLockBound() const;
+  std::string busId() const;
 
   CallWatchdog watchdog_;
   std::unique_ptr<Connection> connection_;
