@@ -5,27 +5,15 @@
 #include <algorithm>
 #include <string>
 
+#include "queue_keychain/glib_handles.h"
+
 namespace queue_keychain {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
+using glib_handles::GFree;
+using glib_handles::GObjectPtr;
+using glib_handles::HashTablePtr;
+using glib_handles::SecretValuePtr;
 
 struct ListFree {
   void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
@@ -98,7 +86,7 @@ std::string identityOf(SecretItem* item) {
 }  // namespace
 
 struct Password::Value {
-  std::unique_ptr<SecretValue, SecretValueUnref> secret;
+  SecretValuePtr secret;
 };
 
 Password::Password(std::unique_ptr<Value> value) : value_(std::move(value)) {}
@@ -199,8 +187,8 @@ void Keychain::addQueueItem(const QueueItem& item, std::string_view password) {
   put(attributes.get(), "server", item.server);
   put(attributes.get(), "queue", item.queue);
   put(attributes.get(), "source", item.source);
-  const std::unique_ptr<SecretValue, SecretValueUnref> value(secret_value_new(
-      password.empty() ? "" : password.data(), static_cast<gssize>(password.size()), "text/plain"));
+  const SecretValuePtr value(secret_value_new(password.empty() ? "" : password.data(),
+                                              static_cast<gssize>(password.size()), "text/plain"));
   GError* error = nullptr;
   const std::string label = queueItemLabel(item.queue);
   // Into the default collection, where GTK's search finds it; an item with the same attributes

@@ -13,6 +13,7 @@
 #include "programs/keychain-tool/keychain_error_kinds.h"
 #include "programs/keychain-tool/question_watching_service.h"
 #include "programs/keychain-tool/run_lock.h"
+#include "queue_keychain/glib_handles.h"
 
 namespace keychain_tool {
 namespace {
@@ -21,25 +22,10 @@ constexpr const char* kSchemaName = "org.gnome.keyring.NetworkPassword";
 constexpr const char* kTrustedAppAttributes[] = {"trusted-app-1", "trusted-app-2", "trusted-app-3",
                                                  "trusted-app-4"};
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct HashTableUnref {
-  void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableUnref>;
-
-struct SecretValueUnref {
-  void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
-
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
+using glib_handles::GFree;
+using glib_handles::GObjectPtr;
+using glib_handles::HashTablePtr;
+using glib_handles::SecretValuePtr;
 
 struct GErrorFree {
   void operator()(GError* error) const { g_error_free(error); }
