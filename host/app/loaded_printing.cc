@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "host/printing/printing_module.h"
+#include "support/program_folder.h"
 
 namespace host {
 
@@ -36,11 +37,8 @@ std::string LoadedPrinting::startPrintAgent() {
 }
 
 LoadedPrinting& installedPrinting() {
-  static LoadedPrinting printing = [] {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return LoadedPrinting((self.parent_path() / INSTALLER_HOST_PRINTING_MODULE).lexically_normal());
-  }();
+  static LoadedPrinting printing(
+      (support::programFolder().value_or("") / INSTALLER_HOST_PRINTING_MODULE).lexically_normal());
   return printing;
 }
 

@@ -10,6 +10,7 @@
 
 #include "host/app/message_catalogue.h"
 #include "host/contract/bundle.h"
+#include "support/program_folder.h"
 
 namespace host {
 namespace {
@@ -55,10 +56,9 @@ std::unique_ptr<MessageCatalogue> catalogueFor(const std::filesystem::path& loca
 // The folder the build gives relative to the program's own (the build tree mirrors the installed
 // layout).
 std::filesystem::path installedLocaleFolder() {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return (self.parent_path() / INSTALLER_HOST_LOCALE_DIR).lexically_normal();
+  const auto folder = support::programFolder();
+  if (!folder) return {};
+  return (*folder / INSTALLER_HOST_LOCALE_DIR).lexically_normal();
 }
 
 struct Translations {

@@ -7,6 +7,7 @@
 #include "host/printing/print_agent_start.h"
 #include "host/printing/queue_states.h"
 #include "printing/organisation_queues.h"
+#include "support/program_folder.h"
 
 namespace {
 
@@ -23,10 +24,9 @@ class InstalledPrinting final : public host::PrintingOnThisComputer {
   }
 
   std::string startPrintAgent() override {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "the installer's own folder is unknown: " + error.message();
-    return host_printing::startAgentUnlessRunning(self.parent_path() / "brelm-print-agent");
+    const auto folder = support::programFolder();
+    if (!folder) return "the installer's own folder is unknown";
+    return host_printing::startAgentUnlessRunning(*folder / "brelm-print-agent");
   }
 };
 

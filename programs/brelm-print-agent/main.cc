@@ -4,9 +4,7 @@
 #include <gio/gio.h>
 #include <glib-unix.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +19,7 @@
 #include "programs/brelm-print-agent/desktop_notice.h"
 #include "programs/brelm-print-agent/real_services.h"
 #include "programs/brelm-print-agent/session_log.h"
+#include "support/program_folder.h"
 
 namespace {
 
@@ -88,11 +87,8 @@ gboolean quit(gpointer data) {
 
 // The installer is installed beside the agent.
 std::string installerPath() {
-  char self[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "installer-host";
-  std::string path(self, static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/') + 1) + "installer-host";
+  const auto folder = support::programFolder();
+  return folder ? (*folder / "installer-host").string() : "installer-host";
 }
 
 }  // namespace

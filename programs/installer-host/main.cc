@@ -31,6 +31,7 @@
 #include "programs/installer-host/first_login_run.h"
 #include "programs/installer-host/terminal_window_loader.h"
 #include "programs/installer-host/version_text.h"
+#include "support/program_folder.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ struct Options {
 
 // A file installed with this program, found beside it rather than from the working directory.
 std::filesystem::path besideThisProgram(const std::filesystem::path& relative) {
-  std::error_code error;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  const auto base = error ? std::filesystem::path(".") : self.parent_path();
-  return (base / relative).lexically_normal();
+  return (support::programFolder().value_or(".") / relative).lexically_normal();
 }
 
 int usageError(const std::string& message) {
